@@ -1,0 +1,174 @@
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/env.hpp"
+#include "platform/os_error.hpp"
+
+extern char** environ;
+
+namespace tivar::platform {
+namespace {
+
+bool is_executable_file(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+};
+
+struct Pipe {
+  Fd read, write;
+};
+
+Status<> make_pipe(Pipe& p) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return err(os_error_text(errno));
+  p.read.fd = fds[0];
+  p.write.fd = fds[1];
+  return ok_status();
+}
+
+struct FileActions {
+  posix_spawn_file_actions_t a;
+  FileActions() { posix_spawn_file_actions_init(&a); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&a); }
+};
+
+Status<> route_output(FileActions& fa, Output mode, int target, Pipe& pipe) {
+  switch (mode) {
+    case Output::inherit:
+      return ok_status();
+    case Output::null_device:
+      posix_spawn_file_actions_addopen(&fa.a, target, "/dev/null", O_WRONLY, 0);
+      return ok_status();
+    case Output::capture: {
+      auto made = make_pipe(pipe);
+      if (!made) return made;
+      posix_spawn_file_actions_adddup2(&fa.a, pipe.write.fd, target);
+      return ok_status();
+    }
+  }
+  return ok_status();
+}
+
+// Reads both captured streams to their end at once, so that neither pipe fills up.
+void drain(Fd& out, std::string& out_bytes, Fd& err, std::string& err_bytes) {
+  char buf[65536];
+  while (out.fd >= 0 || err.fd >= 0) {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (out.fd >= 0) fds[n++] = {out.fd, POLLIN, 0};
+    if (err.fd >= 0) fds[n++] = {err.fd, POLLIN, 0};
+    if (::poll(fds, n, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t i = 0; i < n; ++i) {
+      if (fds[i].revents == 0) continue;
+      Fd& src = fds[i].fd == out.fd ? out : err;
+      std::string& dst = fds[i].fd == out.fd ? out_bytes : err_bytes;
+      ssize_t got = ::read(src.fd, buf, sizeof buf);
+      if (got > 0) {
+        dst.append(buf, static_cast<size_t>(got));
+      } else if (got == 0 || errno != EINTR) {
+        src.reset();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Result<std::string> find_program(const std::string& name) {
+  if (name.empty()) return err(kProgramNotFound);
+  if (name.find('/') != std::string::npos) return name;
+  auto path = env_raw("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (is_executable_file(candidate)) return candidate;
+    start = end + 1;
+  }
+  return err(kProgramNotFound);
+}
+
+Result<ProcessOutcome> run_process(const ProcessRequest& request) {
+  auto program = find_program(request.program);
+  if (!program) return err(program.error());
+
+  FileActions fa;
+  if (request.stdin_mode == Input::null_device)
+    posix_spawn_file_actions_addopen(&fa.a, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  Pipe out_pipe, err_pipe;
+  if (auto s = route_output(fa, request.stdout_mode, STDOUT_FILENO, out_pipe); !s) return err(s.error());
+  if (auto s = route_output(fa, request.stderr_mode, STDERR_FILENO, err_pipe); !s) return err(s.error());
+
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(request.program.c_str()));
+  for (const auto& a : request.args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  ProcessOutcome outcome;
+  int rc = ::posix_spawn(&outcome.pid, program->c_str(), &fa.a, nullptr, argv.data(), environ);
+  out_pipe.write.reset();
+  err_pipe.write.reset();
+  if (rc != 0) return err(os_error_text(rc));
+
+  if (!request.wait) {
+    // Keep no zombie behind: reap it whenever it ends. The start itself has succeeded, so
+    // a reaper that cannot be made leaves a zombie, not a failure.
+    try {
+      std::thread([pid = outcome.pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+      }).detach();
+    } catch (const std::system_error&) {
+    }
+    return outcome;
+  }
+
+  drain(out_pipe.read, outcome.out, err_pipe.read, outcome.err);
+  int status = 0;
+  while (::waitpid(outcome.pid, &status, 0) < 0) {
+    if (errno != EINTR) return err(os_error_text(errno));
+  }
+  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.term_signal = WTERMSIG(status);
+  return outcome;
+}
+
+Result<std::string> current_exe_path() {
+  std::string buf(4096, '\0');
+  ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size());
+  if (n < 0) return err(os_error_text(errno));
+  buf.resize(static_cast<size_t>(n));
+  return buf;
+}
+
+}  // namespace tivar::platform

@@ -1,0 +1,44 @@
+// Starting child processes. A program named without a "/" is searched for on PATH; the
+// child inherits the environment and the current directory.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace tivar::platform {
+
+enum class Input { inherit, null_device };
+enum class Output { null_device, inherit, capture };
+
+struct ProcessRequest {
+  std::string program;
+  std::vector<std::string> args;
+  Input stdin_mode = Input::inherit;
+  Output stdout_mode = Output::inherit;
+  Output stderr_mode = Output::inherit;
+  bool wait = true;  // false: started and left; nobody waits for it (it is reaped in the background)
+};
+
+struct ProcessOutcome {
+  pid_t pid = 0;
+  std::optional<int> exit_code;  // empty when killed by a signal, or when not waited for
+  int term_signal = 0;
+  std::string out;  // captured bytes, unchanged
+  std::string err;
+};
+
+// The full path of a program: the name itself when it holds a "/", else the first regular,
+// executable file of that name in a PATH directory. Error: "program not found".
+Result<std::string> find_program(const std::string& name);
+
+// Errors: "program not found", or "{message} (os error {code})".
+Result<ProcessOutcome> run_process(const ProcessRequest& request);
+
+// The running executable's own full path.
+Result<std::string> current_exe_path();
+
+}  // namespace tivar::platform
