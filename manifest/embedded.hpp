@@ -1,0 +1,13 @@
+// Bytes compiled in from files at build time (see embed.cmake).
+#pragma once
+
+#include <cstddef>
+
+namespace tivar::manifest::embedded {
+
+extern const unsigned char index_html_br[];
+extern const std::size_t index_html_br_size;
+extern const unsigned char window_icon_rgba[];
+extern const std::size_t window_icon_rgba_size;
+
+}  // namespace tivar::manifest::embedded
