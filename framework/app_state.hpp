@@ -1,0 +1,109 @@
+// Internal: what the application holds. Fields marked "loop" are touched on the loop thread
+// only; the rest say how they are guarded.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/app.hpp"
+#include "framework/events.hpp"
+#include "framework/invoke.hpp"
+#include "framework/window.hpp"
+
+namespace tivar::fw {
+
+struct WebViewImpl {
+  WebKitWebView* view = nullptr;
+  bool error_page_enabled = true;
+  std::function<void(bool, int)> navigation_completed;
+  bool load_failed = false;  // set by load-failed, read at load-finished
+  int load_failed_status = 0;
+};
+
+struct WindowRec {
+  unsigned long long id = 0;
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebViewImpl web;
+  GCancellable* cancellable = nullptr;  // work that outlives a call is bound to it
+  std::vector<std::function<void(WindowEvent)>> listeners;
+  bool fullscreen = false;
+  bool maximized = false;
+  // A resize asked for and not yet configured: centring must use it, not the old size.
+  int pending_width = 0;
+  int pending_height = 0;
+};
+
+struct PageListener {
+  unsigned long long window_id;
+  std::string event;
+  std::uint64_t handler;
+};
+
+struct AppState {
+  InvokeHandler invoke_handler;
+  SetupFn setup;
+  std::shared_ptr<manifest::AppManifest> manifest;
+
+  GMainContext* context = nullptr;
+  GMainLoop* loop = nullptr;
+  std::thread::id loop_thread;
+  std::atomic<bool> loop_alive{true};
+  std::atomic<int> exit_code{0};
+  bool cleaned_up = false;  // loop
+
+  WebKitWebContext* web_context = nullptr;
+
+  std::map<unsigned long long, std::unique_ptr<WindowRec>> windows;  // loop
+  unsigned long long next_window_id = 1;                              // loop
+
+  std::mutex state_mu;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> state;  // state_mu
+
+  std::map<std::uint64_t, std::pair<std::string, EventListener>> native_listeners;  // loop
+  std::uint64_t next_listener_id = 1;                                              // loop
+  std::vector<PageListener> page_listeners;                                        // loop
+};
+
+WindowRec* find_window(AppState& s, unsigned long long id);
+WindowRec* find_window_by_view(AppState& s, WebKitWebView* view);
+Window window_handle(const App& app, const WindowRec& rec);
+
+// Runs fn on the loop and waits for it; at once when already on the loop thread.
+template <class T>
+Result<T> on_loop_wait(const App& app, std::function<Result<T>()> fn) {
+  if (on_loop_thread()) return fn();
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto future = promise->get_future();
+  bool queued = run_on_loop(app, [promise, fn = std::move(fn)]() { promise->set_value(fn()); });
+  if (!queued) return err(std::string("the event loop is gone"));
+  try {
+    return future.get();
+  } catch (const std::future_error&) {
+    return err(std::string("the event loop is gone"));
+  }
+}
+
+// Internal pieces of other files.
+void register_own_pages(AppState& s);
+void connect_bridge(const App& app, WindowRec& rec);
+bool run_core_command(Call& call);  // false: no such framework command
+void dispatch_to_pages(AppState& s, const std::string& event, const std::string& payload_json);
+void forget_page_listeners(AppState& s, unsigned long long window_id);
+void connect_native_webview(WindowRec& rec);
+std::string page_api_script();
+
+}  // namespace tivar::fw

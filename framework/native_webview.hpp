@@ -1,0 +1,36 @@
+// What the shell may do to a window's web view beyond the common operations, without seeing
+// the engine: the offline page's hook.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "framework/window.hpp"
+#include "platform/result.hpp"
+
+namespace tivar::fw {
+
+struct WebViewImpl;
+
+// Valid on the loop thread inside the closure given to with_native_webview and inside the
+// callbacks registered on it, which end with the web view.
+struct NativeWebView {
+  WebViewImpl* impl;
+};
+
+// Queues `fn` to run once on the loop thread with the window's web view. Fails at once when
+// the loop is gone; a window closed before the closure runs drops it.
+Status<> with_native_webview(const Window& w, std::function<void(NativeWebView)> fn);
+
+// Off: a failed navigation shows nothing of the engine's own error page.
+void set_error_page_enabled(NativeWebView v, bool enabled);
+
+// Called after each top-level navigation completes: ok, or not with a web error status
+// (0 unknown ... 6 server unreachable, 7 timeout, 12 cannot connect, 13 host name not
+// resolved, 14 cancelled, 16 unexpected). Replaces any earlier listener.
+void on_navigation_completed(NativeWebView v, std::function<void(bool ok, int web_error_status)> fn);
+
+// Shows `html` as the content of the web view; `base_uri` resolves its relative links.
+void show_html(NativeWebView v, const std::string& html, const std::string& base_uri);
+
+}  // namespace tivar::fw
