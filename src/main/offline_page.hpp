@@ -1,0 +1,45 @@
+// The local page the main window shows when one of its navigations fails: the error code,
+// a retry button and a retry every 10 seconds, always to the start address.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/native_webview.hpp"
+#include "platform/result.hpp"
+
+namespace tivar::shell {
+
+struct OfflinePageArgs {
+  std::string title;      // the display name
+  std::string retry_url;  // the start address, never the hand-off page or the page that failed
+};
+
+// A navigation replaced by another one; it shows nothing.
+inline constexpr int32_t kWebErrorCancelled = 14;
+inline constexpr int kOfflineRetryMs = 10000;
+
+// "&", "<", ">" and the double quote as entities; the single quote stays.
+std::string html_escape(std::string_view text);
+
+// "کدِ خطا · error {status}"
+std::string offline_error_text(int32_t status);
+
+// The whole document for one failure.
+std::string offline_page_html(const OfflinePageArgs& args, int32_t web_error_status);
+
+// What to show after a top-level navigation completed: nothing after a success or a
+// cancellation, else the offline page for its status.
+std::optional<std::string> offline_page_after_navigation(const OfflinePageArgs& args, bool ok,
+                                                         int32_t web_error_status);
+
+// Turns the engine's own error page off and watches every top-level navigation of the web
+// view for as long as it lives. Runs on the loop thread.
+void install_offline_page(OfflinePageArgs args, fw::NativeWebView view);
+
+// Queues install_offline_page on the window's web view; an error only when it cannot be queued.
+Status<> queue_offline_page(const fw::Window& main_window, OfflinePageArgs args);
+
+}  // namespace tivar::shell

@@ -1,0 +1,27 @@
+// The offline page's hook into the main window's web view.
+#include "src/main/offline_page.hpp"
+
+#include <memory>
+#include <utility>
+
+namespace tivar::shell {
+
+void install_offline_page(OfflinePageArgs args, fw::NativeWebView view) {
+  fw::set_error_page_enabled(view, false);
+  auto owned = std::make_shared<const OfflinePageArgs>(std::move(args));
+  // The handler lives inside the web view it watches, so `view` is valid whenever it runs.
+  fw::on_navigation_completed(view, [owned, view](bool ok, int web_error_status) {
+    if (auto page = offline_page_after_navigation(*owned, ok, web_error_status)) {
+      // No origin of the platform for a page of our own.
+      fw::show_html(view, *page, "about:blank");
+    }
+  });
+}
+
+Status<> queue_offline_page(const fw::Window& main_window, OfflinePageArgs args) {
+  return fw::with_native_webview(main_window, [args = std::move(args)](fw::NativeWebView view) mutable {
+    install_offline_page(std::move(args), view);
+  });
+}
+
+}  // namespace tivar::shell

@@ -1,0 +1,32 @@
+#include "src/main/start_url.hpp"
+
+#include "platform/url/url.hpp"
+#include "platform/url/utf8.hpp"
+#include "tivar/config.hpp"
+
+namespace tivar::shell {
+
+std::string default_start_url() { return config::kDefaultStartUrl; }
+
+bool on_panel_host(const url::Url& address, const url::Url& panel) {
+  return address.scheme == "https" && address.host && panel.host && *address.host == *panel.host;
+}
+
+bool is_panel_url(std::string_view address) {
+  // Parsed on every call: it is cheap, and a default that did not parse refuses all.
+  auto panel = url::parse(config::kDefaultStartUrl);
+  if (!panel || !panel->host) return false;
+  // An argument that is no Unicode text cannot be a start address (the parser would
+  // read its bad bytes as U+FFFD, but the address is used unchanged later on).
+  if (!url::is_valid_utf8(address)) return false;
+  auto parsed = url::parse(address);
+  if (!parsed) return false;
+  return on_panel_host(*parsed, *panel);
+}
+
+std::string choose_start_url(const std::vector<std::string>& args) {
+  if (args.size() >= 2 && is_panel_url(args[1])) return args[1];
+  return default_start_url();
+}
+
+}  // namespace tivar::shell

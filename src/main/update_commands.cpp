@@ -1,0 +1,68 @@
+// The update commands on the framework: read the arguments in order, run the body, answer.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "framework/app.hpp"
+#include "framework/events.hpp"
+#include "src/main/updater.hpp"
+
+namespace tivar::shell {
+namespace {
+
+// Gives the installer a moment to take over before the shell goes away.
+void quit_after_installer(fw::App app) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(900));
+  if (fw::request_exit(app, 0)) return;
+  fw::cleanup_before_exit(app);
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+void emit_update_progress(const fw::App& app, const UpdateProgress& p) {
+  fw::emit_ordered(app, kUpdateProgressEvent,
+           nlohmann::ordered_json{{"received", p.received}, {"total", p.total}, {"percent", p.percent}});
+}
+
+}  // namespace
+
+void tivar_update_begin(fw::Call& call) {
+  auto slot = fw::arg_state<DownloadSlot>(call, "slot");
+  if (!slot) return fw::reply_error(call.reply, slot.error());
+  auto filename = fw::arg_string(call, "filename");
+  if (!filename) return fw::reply_error(call.reply, filename.error());
+  auto total = fw::arg_opt_u64(call, "total");
+  if (!total) return fw::reply_error(call.reply, total.error());
+  auto path = update_begin(**slot, *filename, total->value_or(0));
+  if (!path) return fw::reply_error(call.reply, path.error());
+  fw::reply_ok(call.reply, *path);
+}
+
+void tivar_update_chunk(fw::Call& call) {
+  auto slot = fw::arg_state<DownloadSlot>(call, "slot");
+  if (!slot) return fw::reply_error(call.reply, slot.error());
+  auto data = fw::arg_string(call, "data");
+  if (!data) return fw::reply_error(call.reply, data.error());
+  auto progress = update_chunk(**slot, *data);
+  if (!progress) return fw::reply_error(call.reply, progress.error());
+  emit_update_progress(call.app, *progress);
+  fw::reply_ok(call.reply, progress->received);
+}
+
+void tivar_update_install(fw::Call& call) {
+  auto slot = fw::arg_state<DownloadSlot>(call, "slot");
+  if (!slot) return fw::reply_error(call.reply, slot.error());
+  auto path = update_install(**slot);
+  if (!path) return fw::reply_error(call.reply, path.error());
+  try {
+    std::thread(quit_after_installer, call.app).detach();
+  } catch (const std::system_error&) {
+    // The installer already runs and must not meet a shell that stays open.
+    fw::request_exit(call.app, 0);
+  }
+  fw::reply_ok(call.reply, *path);
+}
+
+}  // namespace tivar::shell

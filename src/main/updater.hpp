@@ -1,0 +1,70 @@
+// The self-updater: the page announces an installer, sends it in base64 pieces, then asks
+// for it to be checked and started. The command wrappers read the call's arguments and
+// hand them to the plain functions here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/invoke.hpp"
+#include "platform/result.hpp"
+#include "platform/signature.hpp"
+#include "src/main/download_slot.hpp"
+
+namespace tivar::shell {
+
+inline constexpr const char* kUpdateProgressEvent = "tivar://update-progress";
+inline constexpr const char* kUpdateDirName = "tivar-update";
+
+struct UpdateProgress {
+  std::uint64_t received = 0;
+  std::uint64_t total = 0;
+  std::int32_t percent = -1;
+};
+
+// Last path component, only [A-Za-z0-9._-] kept, outer dots removed, 1..128 characters,
+// one of the four installer suffixes. Errors: "bad installer name", "unsupported installer kind".
+Result<std::string> sanitize_installer_name(std::string_view requested);
+
+// Standard alphabet; blanks, tabs and line ends skipped; the first "=" ends the text;
+// trailing bits dropped. Error: "bad base64".
+Result<std::string> decode_base64(std::string_view text);
+
+// -1 for no announced size, else the rounded share, at most 100.
+std::int32_t update_percent(std::uint64_t received, std::uint64_t total);
+
+// Compact, keys in the order received, total, percent.
+std::string update_progress_json(const UpdateProgress& p);
+
+// A path for a JSON reply: bytes that are not UTF-8 become U+FFFD.
+std::string path_as_text(const std::string& path);
+
+// The update directory under the user's temporary directory.
+std::string update_dir();
+
+// Answers the installer's path.
+Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, std::uint64_t total);
+// Answers the progress after the piece; `received` is the new `written`.
+Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string_view data);
+
+struct InstallerStart {
+  std::string program;
+  std::vector<std::string> args;
+};
+// The program that runs the installer, chosen by its lower-cased file name.
+InstallerStart installer_start_for(const std::string& path);
+// Started and left running, output to the null device. Error: "Failed to start installer: {}".
+Status<> start_installer(const std::string& path);
+
+// Checks size and signature, then starts the installer; answers its path. The quit thread
+// is the caller's business.
+Result<std::string> update_install(DownloadSlot& slot, const platform::SignatureTrust& trust = {});
+
+// The invoke commands.
+void tivar_update_begin(fw::Call& call);
+void tivar_update_chunk(fw::Call& call);
+void tivar_update_install(fw::Call& call);
+
+}  // namespace tivar::shell

@@ -1,0 +1,101 @@
+#include "src/signin/signin_commands.hpp"
+
+#include <memory>
+
+#include "desktop-shell/shared-signin/src/context.hpp"
+#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "desktop-shell/shared-signin/src/vault.hpp"
+#include "framework/tasks.hpp"
+#include "framework/window.hpp"
+#include "platform/url/url.hpp"
+#include "src/main/own_page.hpp"
+#include "tivar/config.hpp"
+
+namespace tivar::shell {
+namespace {
+
+void answer(const fw::Reply& reply, CommandResult result) {
+  if (result) {
+    fw::reply_ok(reply, std::move(*result));
+  } else {
+    fw::reply_error(reply, std::move(result.error()));
+  }
+}
+
+// mint and share: the argument first (the framework's text wins even on a foreign page),
+// then the own-page test, then the switch.
+void exchange_command(fw::Call& call, const char* key, JobResult (*task)(const std::string&, const std::string&)) {
+  fw::spawn([call, key, task]() {
+    auto text = fw::arg_string(call, key);
+    if (!text) return fw::reply_error(call.reply, text.error());
+    if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
+    if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, false);
+    run_signin_job([dir = signin::shared_dir(), text = std::move(*text), task] { return task(dir, text); },
+                   [reply = call.reply](CommandResult result) { answer(reply, std::move(result)); });
+  });
+}
+
+}  // namespace
+
+nlohmann::json to_json(const SigninState& state) { return {{"signed_in", state.signed_in}}; }
+
+SigninState read_signin_state() {
+  if (!signin::shared_signin_enabled()) return {false};
+  auto record = [] { return signin::read_shared_record(signin::make_signin_context()); }();
+  return {record && record->has_value()};
+}
+
+void run_signin_job(std::function<JobResult()> job, std::function<void(CommandResult)> done) {
+  using Outcome = std::optional<JobResult>;
+  fw::blocking_then<Outcome>(
+      [job = std::move(job)]() -> Outcome {
+        // Nothing may escape the pool's thread; a job that throws has no result.
+        try {
+          return job();
+        } catch (...) {
+          return std::nullopt;
+        }
+      },
+      [done = std::move(done)](Outcome outcome) {
+        if (!outcome) return done(err(std::string("worker")));
+        if (!*outcome) return done(err(signin::signin_error_word(outcome->error())));
+        done(nlohmann::json(outcome->value()));
+      });
+}
+
+void forget_shared_signin(std::function<void(CommandResult)> done) {
+  if (!signin::shared_signin_enabled()) return done(nlohmann::json(false));
+  run_signin_job([dir = signin::shared_dir()] { return forget_task(dir); }, std::move(done));
+}
+
+void tivar_signin_state(fw::Call& call) {
+  if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
+  fw::reply_ok(call.reply, to_json(read_signin_state()));
+}
+
+void tivar_signin_mint(fw::Call& call) { exchange_command(call, "access", mint_task); }
+
+void tivar_signin_share(fw::Call& call) { exchange_command(call, "ticket", adopt_task); }
+
+void tivar_signin_forget(fw::Call& call) {
+  fw::spawn([reply = call.reply]() {
+    forget_shared_signin([reply](CommandResult result) { answer(reply, std::move(result)); });
+  });
+}
+
+void tivar_signin_forget_here(fw::Call& call) {
+  fw::spawn([call]() {
+    if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
+    forget_shared_signin([call](CommandResult result) {
+      if (!result) return answer(call.reply, std::move(result));
+      // This process's own sign-out: the watcher must not act on it a second time.
+      signin::last_signed_out_seen.exchange(signin::read_signed_out_at(signin::shared_dir()));
+      signin::log_line("forget: this app clears its cookies now");
+      (void)fw::clear_browsing_data(call.window);
+      if (auto start = url::parse(config::kDefaultStartUrl)) (void)fw::navigate(call.window, url::href(*start));
+      answer(call.reply, std::move(result));
+    });
+  });
+}
+
+}  // namespace tivar::shell

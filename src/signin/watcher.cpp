@@ -1,0 +1,55 @@
+#include "src/signin/watcher.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "desktop-shell/shared-signin/src/context.hpp"
+#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "framework/tasks.hpp"
+#include "platform/url/url.hpp"
+
+namespace tivar::shell {
+
+bool check_signed_out_elsewhere(const fw::Window& window, const std::string& start_url) {
+  std::int64_t stamp = signin::read_signed_out_at(signin::shared_dir());
+  if (stamp <= signin::last_signed_out_seen.load()) return fw::current_url(window).ok();
+
+  signin::last_signed_out_seen.exchange(stamp);
+  signin::log_line("signed out elsewhere: clearing this app's cookies and showing the sign-in wall");
+  (void)fw::clear_browsing_data(window);
+  auto parsed = url::parse(start_url);
+  if (!parsed) return fw::current_url(window).ok();
+  return fw::navigate(window, url::href(*parsed)).ok();
+}
+
+void watch_signed_out_elsewhere(fw::Window window, std::string start_url) {
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  } while (check_signed_out_elsewhere(window, start_url));
+}
+
+void on_main_window_event(const fw::Window& window, const std::string& start_url, fw::WindowEvent event) {
+  // Off the loop: there clearing the browsing data only starts, and the navigation after it
+  // could still carry the old cookies.
+  if (event == fw::WindowEvent::focused) {
+    fw::spawn_blocking([window, start_url] { (void)check_signed_out_elsewhere(window, start_url); });
+  }
+}
+
+void install_signed_out_elsewhere_checks(const fw::Window& main_window, const std::string& start_url) {
+  // Only the loop being gone makes this fail, and then there is nothing left to watch.
+  (void)fw::on_window_event(main_window, [main_window, start_url](fw::WindowEvent event) {
+    on_main_window_event(main_window, start_url, event);
+  });
+  try {
+    std::thread(watch_signed_out_elsewhere, main_window, start_url).detach();
+  } catch (const std::system_error& e) {
+    std::fprintf(stderr, "failed to spawn the sign-in watcher thread: %s\n", e.what());
+    std::abort();
+  }
+}
+
+}  // namespace tivar::shell
