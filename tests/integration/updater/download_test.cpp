@@ -1,0 +1,227 @@
+// Receiving the installer: the name rules, the base64 rules, and begin/chunk on real files
+// in a private temporary directory.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
+
+#include "src/main/updater.hpp"
+#include "tests/integration/updater/fixture.hpp"
+
+namespace tivar::shell::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(InstallerName, KeepsTheLastComponentsSafeCharactersOnly) {
+  struct Row {
+    std::string requested, accepted_or_error;
+  };
+  const std::string n128 = std::string(124, 'a') + ".exe";
+  const std::vector<Row> rows = {
+      {"setup.exe", "setup.exe"},
+      {"..\\..\\x.exe", "x.exe"},
+      {"C:/Users\\me/x.exe", "x.exe"},
+      {"/etc/../..", "bad installer name"},
+      {"dir/", "bad installer name"},
+      {"dir\\", "bad installer name"},
+      {"Setup 2.4.1.EXE", "Setup2.4.1.EXE"},
+      {"a:b\tc\u00e9.msi", "abc.msi"},
+      {"\u0646\u0635\u0628.exe", "unsupported installer kind"},  // shrinks to "exe"
+      {"...setup.exe...", "setup.exe"},
+      {"....", "bad installer name"},
+      {"", "bad installer name"},
+      {n128, n128},
+      {"a" + n128, "bad installer name"},
+      {"setup.exe.txt", "unsupported installer kind"},
+      {"setup.tar.deb", "setup.tar.deb"},
+      {"Tivar.AppImage", "Tivar.AppImage"},
+      {".deb", "unsupported installer kind"},
+      {std::string("x.deb\0.exe", 10), "x.deb.exe"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.requested);
+    auto got = sanitize_installer_name(r.requested);
+    EXPECT_EQ(got ? *got : got.error(), r.accepted_or_error);
+  }
+}
+
+TEST(Base64, DecodesTheStandardFormAndStopsAtTheFirstPadding) {
+  struct Row {
+    std::string text, bytes;
+  };
+  const std::vector<Row> rows = {
+      {"aGVsbG8=", "hello"},
+      {"aGVsbG8", "hello"},
+      {"aGVs\r\nbG8g\nd29y\tbGQ =", "hello world"},
+      {"aGk=aGk=", "hi"},  // two padded pieces end to end: only the first counts
+      {"=anything at all \x01", ""},
+      {"", ""},
+      {" \t\r\n", ""},
+      {"Q", ""},
+      {"QQ", "A"},
+      {"+/+/", "\xfb\xff\xbf"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.text);
+    auto got = decode_base64(r.text);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(*got, r.bytes);
+  }
+  for (std::string bad : {"ab-c", "ab_c", "ab\vc", "ab\fc", "ab\x01", "\xd8\xa8", "a.b"}) {
+    SCOPED_TRACE(bad);
+    auto got = decode_base64(bad);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "bad base64");
+  }
+}
+
+TEST(Base64, AgreesWithGLibOnEveryLengthAndByte) {
+  std::string bytes;
+  for (int i = 0; i < 600; ++i) bytes.push_back(static_cast<char>((i * 151 + 7) & 0xff));
+  for (size_t len = 0; len <= bytes.size(); len += 1 + len / 8) {
+    SCOPED_TRACE(len);
+    std::string piece = bytes.substr(0, len);
+    std::string text = base64(piece);
+    EXPECT_EQ(decode_base64(text).value(), piece);
+    while (!text.empty() && text.back() == '=') text.pop_back();
+    EXPECT_EQ(decode_base64(text).value(), piece);
+  }
+}
+
+TEST(UpdateProgress, PercentIsRoundedHalfUpAndCappedAndJsonKeepsItsOrder) {
+  struct Row {
+    std::uint64_t received, total;
+    std::int32_t percent;
+  };
+  const std::vector<Row> rows = {{1, 8, 13},     {3, 8, 38},     {0, 8, 0},   {999, 1000, 100},
+                                 {3000, 1000, 100}, {5, 0, -1}, {0, 0, -1}, {1, 200, 1},
+                                 {1, 201, 0},     {UINT64_MAX, UINT64_MAX, 100}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::to_string(r.received) + "/" + std::to_string(r.total));
+    EXPECT_EQ(update_percent(r.received, r.total), r.percent);
+  }
+  EXPECT_EQ(update_progress_json({3, 8, 38}), R"({"received":3,"total":8,"percent":38})");
+  EXPECT_EQ(update_progress_json({3, 0, -1}), R"({"received":3,"total":0,"percent":-1})");
+}
+
+TEST_F(UpdaterTest, PiecesAreAppendedInOrderWithProgressAfterEach) {
+  auto path = update_begin(slot_, "..\\downloads/Tivar Setup.exe", 8);
+  ASSERT_TRUE(path) << path.error();
+  EXPECT_EQ(*path, (update_dir() / "TivarSetup.exe").string());
+  EXPECT_EQ(read_file(*path), "");
+
+  const std::vector<std::pair<std::string, UpdateProgress>> pieces = {
+      {base64("A"), {1, 8, 13}},
+      {"", {1, 8, 13}},  // nothing appended, progress still reported
+      {base64("BC"), {3, 8, 38}},
+      {base64("DEFGH") + base64("ignored"), {8, 8, 100}},
+  };
+  for (const auto& [data, want] : pieces) {
+    SCOPED_TRACE(data);
+    auto got = update_chunk(slot_, data);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(update_progress_json(*got), update_progress_json(want));
+  }
+  EXPECT_EQ(read_file(*path), "ABCDEFGH");
+  struct stat st {};
+  ASSERT_EQ(::stat(update_dir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 077, 0u) << "the update directory is the user's alone";
+}
+
+TEST_F(UpdaterTest, ChunkWithoutADownloadOrWithBadTextChangesNothing) {
+  EXPECT_EQ(update_chunk(slot_, "QUJD").error(), "no download in progress");
+  EXPECT_EQ(update_chunk(slot_, "QU-J").error(), "bad base64");
+
+  auto path = update_begin(slot_, "a.deb", 0);
+  ASSERT_TRUE(path);
+  ASSERT_TRUE(update_chunk(slot_, "QUJD"));
+  EXPECT_EQ(update_chunk(slot_, "QUJD\xc3\xa9").error(), "bad base64");
+  EXPECT_EQ(read_file(*path), "ABC");
+  EXPECT_EQ(slot_.current->written, 3u);
+  EXPECT_EQ(update_chunk(slot_, "RA==")->percent, -1);
+}
+
+TEST_F(UpdaterTest, RefusedNamesTouchNeitherTheDiskNorTheSlot) {
+  for (const std::string& name : std::vector<std::string>{"x.exe/", "....", "setup.zip", std::string(125, 'a') + ".exe"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(update_begin(slot_, name, 5));
+  }
+  EXPECT_FALSE(fs::exists(update_dir()));
+  EXPECT_FALSE(slot_.current.has_value());
+}
+
+TEST_F(UpdaterTest, ANewBeginReplacesTheDownloadAndEmptiesASameNamedFile) {
+  auto first = update_begin(slot_, "one.exe", 0);
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(update_chunk(slot_, base64("first")));
+  auto second = update_begin(slot_, "two.msi", 0);
+  ASSERT_TRUE(second);
+  ASSERT_TRUE(update_chunk(slot_, base64("2")));
+  EXPECT_EQ(read_file(*first), "first");
+  EXPECT_EQ(read_file(*second), "2");
+  EXPECT_EQ(slot_.current->written, 1u);
+
+  ASSERT_TRUE(update_begin(slot_, "one.exe", 0));
+  EXPECT_EQ(read_file(*first), "");
+  EXPECT_EQ(slot_.current->written, 0u);
+}
+
+TEST_F(UpdaterTest, ARemovedFileFailsTheChunkAndKeepsWritten) {
+  auto path = update_begin(slot_, "a.exe", 0);
+  ASSERT_TRUE(path);
+  ASSERT_TRUE(update_chunk(slot_, base64("abc")));
+  fs::remove(*path);
+  auto got = update_chunk(slot_, base64("d"));
+  ASSERT_FALSE(got);
+  EXPECT_THAT(got.error(), HasSubstr("(os error 2)"));
+  EXPECT_FALSE(fs::exists(*path)) << "appending never creates the file";
+  EXPECT_EQ(slot_.current->written, 3u);
+}
+
+// The temporary directory may be shared: links there are never followed.
+TEST_F(UpdaterTest, LinksInTheUpdateDirectoryAreNotFollowed) {
+  fs::path victim = dir_ / "victim.txt";
+  write_file(victim, "keep me");
+  fs::create_directories(update_dir());
+  fs::create_symlink(victim, update_dir() / "setup.exe");
+  EXPECT_FALSE(update_begin(slot_, "setup.exe", 0));
+  EXPECT_EQ(read_file(victim), "keep me");
+
+  fs::remove_all(update_dir());
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", update_dir());
+  EXPECT_FALSE(update_begin(slot_, "setup.exe", 0));
+  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "setup.exe"));
+  EXPECT_FALSE(slot_.current.has_value());
+}
+
+TEST_F(UpdaterTest, AnUpdateDirectoryOpenToOthersIsClosedFirst) {
+  fs::create_directories(update_dir());
+  fs::permissions(update_dir(), fs::perms::all);
+  ASSERT_TRUE(update_begin(slot_, "setup.exe", 0));
+  EXPECT_EQ(fs::status(update_dir()).permissions() & (fs::perms::group_write | fs::perms::others_write),
+            fs::perms::none);
+}
+
+TEST_F(UpdaterTest, AFileThatIsNotOnlyOursIsNeitherEmptiedNorReused) {
+  fs::path victim = dir_ / "victim.txt";
+  write_file(victim, "keep me");
+  fs::create_directories(update_dir());
+  fs::create_hard_link(victim, update_dir() / "setup.exe");  // a second name of another file
+  auto linked = update_begin(slot_, "setup.exe", 0);
+  ASSERT_FALSE(linked);
+  EXPECT_NE(linked.error().find("is not this user's own"), std::string::npos) << linked.error();
+  EXPECT_EQ(read_file(victim), "keep me");
+  EXPECT_FALSE(slot_.current.has_value());
+
+  fs::remove(update_dir() / "setup.exe");
+  write_file(update_dir() / "setup.exe", "left by someone");
+  if (::geteuid() == 0 && ::chown((update_dir() / "setup.exe").c_str(), 65534, 65534) == 0) {
+    EXPECT_FALSE(update_begin(slot_, "setup.exe", 0));
+    EXPECT_EQ(read_file(update_dir() / "setup.exe"), "left by someone");
+  }
+}
+
+}  // namespace
+}  // namespace tivar::shell::test

@@ -1,0 +1,140 @@
+// Installing: the size checks, the signature check with real osslsigncode against a
+// throw-away CA, and the start of the chosen program through stand-ins on PATH.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "platform/env.hpp"
+#include "platform/signature.hpp"
+#include "src/main/updater.hpp"
+#include "tests/integration/updater/fixture.hpp"
+
+namespace tivar::shell::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+platform::SignatureTrust test_trust() { return {signing_kit().trusted_ca.string()}; }
+
+class InstallTest : public UpdaterTest {
+ protected:
+  // begin + the bytes in two chunks; answers the installer path.
+  std::string download(const std::string& name, const std::string& bytes, std::uint64_t total) {
+    auto path = update_begin(slot_, name, total);
+    EXPECT_TRUE(path) << path.error();
+    EXPECT_TRUE(update_chunk(slot_, base64(bytes.substr(0, bytes.size() / 2))));
+    EXPECT_TRUE(update_chunk(slot_, base64(bytes.substr(bytes.size() / 2))));
+    return path ? *path : "";
+  }
+};
+
+TEST_F(InstallTest, ASignedExeIsStartedThroughTheCommandInterpreter) {
+  install_standin("cmd");
+  std::string pe = signed_pe();
+  std::string path = download("Tivar-Setup.EXE", pe, pe.size());
+  auto got = update_install(slot_, test_trust());
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, path);
+  EXPECT_THAT(starts_when(1), ElementsAre("cmd [/C] [start] [] [" + path + "] [/S] [/UPDATE] [/R]"));
+  EXPECT_EQ(slot_.current->written, pe.size()) << "the slot keeps its download";
+}
+
+TEST_F(InstallTest, OnlyAValidSignatureFromATrustedSignerLetsTheInstallerStart) {
+  install_standin("cmd");
+  install_standin("xdg-open");
+  std::string good = signed_pe();
+  std::string tampered = good;
+  tampered[700] ^= 1;
+  struct Row {
+    std::string what, name, bytes;
+  };
+  const std::vector<Row> rows = {
+      {"unsigned", "setup.exe", tiny_pe()},
+      {"signed under an unknown CA", "setup.exe", signed_pe(false)},
+      {"changed after signing", "setup.exe", tampered},
+      {"not a PE at all", "setup.msi", "MZ just some bytes"},
+      // The content would verify, but these kinds have no Authenticode to check.
+      {"signed PE named .deb", "setup.deb", good},
+      {"signed PE named .appimage", "setup.AppImage", good},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    download(r.name, r.bytes, 0);
+    auto got = update_install(slot_, test_trust());
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "installer signature not accepted");
+  }
+  EXPECT_THAT(starts(), IsEmpty());
+}
+
+TEST_F(InstallTest, TheSystemTrustStoreDoesNotKnowTheTestCa) {
+  std::string pe = signed_pe();
+  download("setup.exe", pe, 0);
+  EXPECT_EQ(update_install(slot_).error(), "installer signature not accepted");
+  EXPECT_TRUE(platform::verify_code_signature(slot_.current->path, test_trust()));
+}
+
+TEST_F(InstallTest, SizeChecksComeBeforeTheSignature) {
+  install_standin("cmd");
+  EXPECT_EQ(update_install(slot_, test_trust()).error(), "no download in progress");
+
+  for (std::uint64_t total : {0u, 10u}) {
+    ASSERT_TRUE(update_begin(slot_, "setup.exe", total));
+    EXPECT_EQ(update_install(slot_, test_trust()).error(), "incomplete download");
+  }
+
+  std::string pe = signed_pe();
+  std::string path = download("setup.exe", pe.substr(0, 900), pe.size());
+  EXPECT_EQ(update_install(slot_, test_trust()).error(), "size mismatch");
+  ASSERT_TRUE(update_chunk(slot_, base64(pe.substr(900))));
+  ASSERT_TRUE(update_install(slot_, test_trust()));
+
+  write_file(path, pe + "x");  // another program changed the file
+  EXPECT_EQ(update_install(slot_, test_trust()).error(), "incomplete download");
+  fs::remove(path);
+  EXPECT_EQ(update_install(slot_, test_trust()).error(), "incomplete download");
+  EXPECT_EQ(starts_when(1).size(), 1u);
+}
+
+TEST_F(InstallTest, TheProgramIsChosenByTheLowerCasedFileName) {
+  struct Row {
+    std::string path, program;
+    std::vector<std::string> args;
+  };
+  const std::vector<Row> rows = {
+      {"/u/A.EXE", "cmd", {"/C", "start", "", "/u/A.EXE", "/S", "/UPDATE", "/R"}},
+      {"/u/a.Msi", "cmd", {"/C", "start", "", "/u/a.Msi", "/S", "/UPDATE", "/R"}},
+      {"/u/Tivar.AppImage", "/u/Tivar.AppImage", {}},
+      {"/u/t.deb", "xdg-open", {"/u/t.deb"}},
+      {"/u/.exe.tar", "xdg-open", {"/u/.exe.tar"}},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.path);
+    InstallerStart s = installer_start_for(r.path);
+    EXPECT_EQ(s.program, r.program);
+    EXPECT_EQ(s.args, r.args);
+  }
+}
+
+TEST_F(InstallTest, StartsTheAppImageItselfAndOpensOtherKinds) {
+  install_standin("xdg-open");
+  fs::create_directories(update_dir());
+  fs::path app = update_dir() / "Tivar.AppImage";
+  write_file(app, "#!/bin/sh\nprintf 'appimage %s\\n' \"$#\" >> '" + log_.string() + "'\n");
+  ::chmod(app.c_str(), 0700);
+  ASSERT_TRUE(start_installer(app.string()));
+  EXPECT_THAT(starts_when(1), ElementsAre("appimage 0"));
+  ASSERT_TRUE(start_installer((update_dir() / "t.deb").string()));
+  EXPECT_THAT(starts_when(2), ElementsAre("appimage 0", "xdg-open [" + (update_dir() / "t.deb").string() + "]"));
+}
+
+TEST_F(InstallTest, AMissingProgramIsReportedAndNothingStarts) {
+  ASSERT_TRUE(platform::env_set("PATH", (dir_ / "bin").string()));
+  EXPECT_EQ(start_installer("/u/setup.exe").error(), "Failed to start installer: program not found");
+  EXPECT_EQ(start_installer("/u/setup.deb").error(), "Failed to start installer: program not found");
+}
+
+}  // namespace
+}  // namespace tivar::shell::test
