@@ -1,10 +1,14 @@
 #include "platform/process.hpp"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <thread>
@@ -72,20 +76,52 @@ Status<> route_output(FileActions& fa, Output mode, int target, Pipe& pipe) {
   return ok_status();
 }
 
-// Reads both captured streams to their end at once, so that neither pipe fills up.
-void drain(Fd& out, std::string& out_bytes, Fd& err, std::string& err_bytes) {
+using Clock = std::chrono::steady_clock;
+
+// A descriptor that becomes readable when the child ends; -1 where the kernel has none.
+int open_pidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+  (void)pid;
+  return -1;
+#endif
+}
+
+// Reads both captured streams at once, so that neither pipe fills up, until both end;
+// with a deadline also until the child has ended (and been reaped into `status`, or
+// `wait_error` set when it cannot be). False when the deadline came first.
+bool collect(pid_t pid, Fd& out, std::string& out_bytes, Fd& err, std::string& err_bytes,
+             std::optional<Clock::time_point> deadline, bool& reaped, int& status, int& wait_error) {
+  Fd pidfd(deadline ? open_pidfd(pid) : -1);
   char buf[65536];
-  while (out.fd >= 0 || err.fd >= 0) {
-    pollfd fds[2];
+  for (;;) {
+    if (deadline && !reaped) {
+      pid_t r = ::waitpid(pid, &status, WNOHANG);
+      if (r < 0 && errno != EINTR) wait_error = errno;
+      reaped = r == pid || wait_error != 0;
+    }
+    bool child_done = reaped || !deadline;
+    if (out.fd < 0 && err.fd < 0 && child_done) return true;
+    int timeout_ms = -1;
+    if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) return false;
+      timeout_ms = static_cast<int>(std::min<long long>(left, 60000));
+      // Without a pidfd the child's end is noticed by looking again now and then.
+      if (!reaped && pidfd.fd < 0) timeout_ms = std::min(timeout_ms, 10);
+    }
+    pollfd fds[3];
     nfds_t n = 0;
     if (out.fd >= 0) fds[n++] = {out.fd, POLLIN, 0};
     if (err.fd >= 0) fds[n++] = {err.fd, POLLIN, 0};
-    if (::poll(fds, n, -1) < 0) {
+    if (!reaped && pidfd.fd >= 0) fds[n++] = {pidfd.fd, POLLIN, 0};
+    if (::poll(fds, n, timeout_ms) < 0) {
       if (errno == EINTR) continue;
-      break;
+      return true;
     }
     for (nfds_t i = 0; i < n; ++i) {
-      if (fds[i].revents == 0) continue;
+      if (fds[i].revents == 0 || fds[i].fd == pidfd.fd) continue;
       Fd& src = fds[i].fd == out.fd ? out : err;
       std::string& dst = fds[i].fd == out.fd ? out_bytes : err_bytes;
       ssize_t got = ::read(src.fd, buf, sizeof buf);
@@ -153,12 +189,21 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
     return outcome;
   }
 
-  drain(out_pipe.read, outcome.out, err_pipe.read, outcome.err);
-  int status = 0;
-  while (::waitpid(outcome.pid, &status, 0) < 0) {
+  std::optional<Clock::time_point> deadline;
+  if (request.time_limit) deadline = Clock::now() + *request.time_limit;
+  bool reaped = false;
+  int status = 0, wait_error = 0;
+  if (!collect(outcome.pid, out_pipe.read, outcome.out, err_pipe.read, outcome.err, deadline, reaped, status,
+               wait_error)) {
+    // Not reaped yet, so the pid is still this child's and no one else's.
+    if (!reaped) ::kill(outcome.pid, SIGKILL);
+    outcome.timed_out = true;
+  }
+  while (!reaped && ::waitpid(outcome.pid, &status, 0) < 0) {
     if (errno != EINTR) return err(os_error_text(errno));
   }
-  if (WIFEXITED(status)) outcome.exit_code = WEXITSTATUS(status);
+  if (wait_error != 0) return err(os_error_text(wait_error));
+  if (WIFEXITED(status) && !outcome.timed_out) outcome.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) outcome.term_signal = WTERMSIG(status);
   return outcome;
 }

@@ -2,6 +2,7 @@
 // child inherits the environment and the current directory.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -21,12 +22,16 @@ struct ProcessRequest {
   Output stdout_mode = Output::inherit;
   Output stderr_mode = Output::inherit;
   bool wait = true;  // false: started and left; nobody waits for it (it is reaped in the background)
+  // With `wait`: once this much time has passed the child is killed (SIGKILL) and reaped,
+  // and the outcome says `timed_out`. Empty: no limit.
+  std::optional<std::chrono::milliseconds> time_limit;
 };
 
 struct ProcessOutcome {
   pid_t pid = 0;
-  std::optional<int> exit_code;  // empty when killed by a signal, or when not waited for
+  std::optional<int> exit_code;  // empty when killed by a signal, when not waited for, or timed out
   int term_signal = 0;
+  bool timed_out = false;  // ended at the time limit; what it wrote until then is kept
   std::string out;  // captured bytes, unchanged
   std::string err;
 };

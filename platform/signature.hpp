@@ -4,6 +4,7 @@
 // is refused.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "platform/result.hpp"
@@ -12,12 +13,17 @@ namespace tivar::platform {
 
 inline constexpr const char* kSystemTrustBundle = "/etc/ssl/certs/ca-certificates.crt";
 
+// How long a check may take, revocation-list fetches included, before it counts as
+// refused: about what a system revocation check allows its network requests.
+inline constexpr std::chrono::seconds kSignatureCheckLimit{15};
+
 struct SignatureTrust {
   std::string ca_file = kSystemTrustBundle;  // PEM roots the signer's chain must end in
 };
 
-// Ok only for a valid signature whose chain ends in `trust`. The error says why not
-// (no verifier for the kind, the verifier missing, or the verifier's refusal).
+// Ok only when the primary signature is valid and its chain ends in `trust`; nested
+// signatures count for nothing. The error says why not in one line (no verifier for the
+// kind, the verifier missing, its refusal, or the time limit).
 Status<> verify_code_signature(const std::string& path, const SignatureTrust& trust = {});
 
 }  // namespace tivar::platform

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <variant>
 
 #include "framework/app.hpp"
 #include "framework/events.hpp"
@@ -26,6 +28,17 @@ void emit_update_progress(const fw::App& app, const UpdateProgress& p) {
            nlohmann::ordered_json{{"received", p.received}, {"total", p.total}, {"percent", p.percent}});
 }
 
+// A piece may be hundreds of megabytes: its text is taken out of the call rather than
+// copied. Whatever is not a string under "data" gets the framework reader's answer.
+Result<std::string> take_data(fw::Call& call) {
+  if (auto* args = std::get_if<nlohmann::json>(&call.payload); args && args->is_object()) {
+    if (auto it = args->find("data"); it != args->end() && it->is_string()) {
+      return std::move(it->get_ref<std::string&>());
+    }
+  }
+  return fw::arg_string(call, "data");
+}
+
 }  // namespace
 
 void tivar_update_begin(fw::Call& call) {
@@ -43,9 +56,9 @@ void tivar_update_begin(fw::Call& call) {
 void tivar_update_chunk(fw::Call& call) {
   auto slot = fw::arg_state<DownloadSlot>(call, "slot");
   if (!slot) return fw::reply_error(call.reply, slot.error());
-  auto data = fw::arg_string(call, "data");
+  auto data = take_data(call);
   if (!data) return fw::reply_error(call.reply, data.error());
-  auto progress = update_chunk(**slot, *data);
+  auto progress = update_chunk(**slot, std::move(*data));
   if (!progress) return fw::reply_error(call.reply, progress.error());
   emit_update_progress(call.app, *progress);
   fw::reply_ok(call.reply, progress->received);

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <glib.h>
 #include <mutex>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/os_error.hpp"
 #include "platform/temp_dir.hpp"
@@ -38,23 +40,79 @@ constexpr auto kBase64Values = [] {
   return t;
 }();
 
+struct UniqueFd {
+  int fd = -1;
+  UniqueFd() = default;
+  explicit UniqueFd(int f) : fd(f) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd(std::exchange(o.fd, -1)) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    std::swap(fd, o.fd);
+    return *this;
+  }
+  ~UniqueFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct OpenedDir {
+  UniqueFd fd;
+  std::string path;
+};
+
 // /tmp is shared: a directory that someone else made there, or a link to one, would let
 // them swap the installer after its check or point our truncation at the user's files.
-Status<> make_update_dir(const std::string& dir) {
-  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) return err(platform::os_error_text(errno));
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return err(platform::os_error_text(errno));
+// `taken` says that something not ours holds the name, as opposed to a failure.
+Result<OpenedDir> open_private_dir(const std::string& dir, bool& taken) {
+  taken = false;
+  if (g_mkdir_with_parents(dir.c_str(), 0700) != 0 && errno != ENOTDIR) return err(platform::os_error_text(errno));
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   struct stat st {};
-  Status<> out = ok_status();
-  if (::fstat(fd, &st) != 0) {
-    out = err(platform::os_error_text(errno));
-  } else if (st.st_uid != ::geteuid()) {
-    out = err("update directory " + path_as_text(dir) + " belongs to another user");
-  } else if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(fd, 0700) != 0) {
-    out = err(platform::os_error_text(errno));
+  if (fd.fd < 0) {
+    int e = errno;
+    // A link, a file, or a directory that we may not even look into.
+    taken = ::lstat(dir.c_str(), &st) == 0 && (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid());
+    return err(platform::os_error_text(e));
   }
-  ::close(fd);
-  return out;
+  if (::fstat(fd.fd, &st) != 0) return err(platform::os_error_text(errno));
+  if (st.st_uid != ::geteuid()) {
+    taken = true;
+    return err("update directory " + path_as_text(dir) + " is not this user's own");
+  }
+  if ((st.st_mode & 077) != 0 && ::fchmod(fd.fd, 0700) != 0) return err(platform::os_error_text(errno));
+  return OpenedDir{std::move(fd), dir};
+}
+
+std::string not_regular(const std::string& path) {
+  return "update file " + path_as_text(path) + " is not a regular file";
+}
+
+// Opens `name` under `dir` (AT_FDCWD for a full path) for writing without following a
+// link and without blocking, and keeps only a plain file of this user's with no other
+// name: a FIFO, socket, device or directory gets an error instead of a hang, and truncating
+// or appending never reaches a file that is also known elsewhere.
+Result<UniqueFd> open_update_file(int dir, const std::string& name, const std::string& path, int flags) {
+  struct stat st {};
+  // Looked at before the open, so that no device is ever opened; the fstat below catches
+  // what may have been put there in between.
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    return err(not_regular(path));
+  }
+  UniqueFd fd(::openat(dir, name.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+  if (fd.fd < 0) {
+    int e = errno;
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+      return err(not_regular(path));
+    }
+    return err(platform::os_error_text(e));
+  }
+  if (::fstat(fd.fd, &st) != 0) return err(platform::os_error_text(errno));
+  if (!S_ISREG(st.st_mode)) return err(not_regular(path));
+  // A file left there by someone else, or a second name of another file, is not ours to
+  // empty or fill: its owner could change the installer after the signature check.
+  if (st.st_uid != ::geteuid() || st.st_nlink != 1) {
+    return err("update file " + path_as_text(path) + " is not this user's own");
+  }
+  return fd;
 }
 
 Status<> write_all(int fd, const std::string& bytes) {
@@ -90,27 +148,48 @@ Result<std::string> sanitize_installer_name(std::string_view requested) {
   return err("unsupported installer kind");
 }
 
-Result<std::string> decode_base64(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t n = 0;
+namespace {
+
+// Decodes `n` bytes of `in` into `out`, which may be `in` itself: the output never runs
+// ahead of the input. The number of bytes, or nothing for text outside the alphabet.
+std::optional<size_t> decode_base64_into(const unsigned char* in, size_t n, unsigned char* out) {
+  size_t written = 0;
   std::uint32_t bits = 0;
   int nbits = 0;
-  for (unsigned char c : text) {
-    signed char v = kBase64Values[c];
+  for (size_t i = 0; i < n; ++i) {
+    signed char v = kBase64Values[in[i]];
     if (v < 0) {
       if (v == kSkip) continue;
       if (v == kEnd) break;
-      return err("bad base64");
+      return std::nullopt;
     }
     bits = (bits << 6) | static_cast<std::uint32_t>(v);
     nbits += 6;
     if (nbits >= 8) {
       nbits -= 8;
-      out[n++] = static_cast<char>((bits >> nbits) & 0xff);
+      out[written++] = static_cast<unsigned char>((bits >> nbits) & 0xff);
     }
   }
-  out.resize(n);
+  return written;
+}
+
+}  // namespace
+
+Result<std::string> decode_base64(std::string_view text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  auto n = decode_base64_into(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                              reinterpret_cast<unsigned char*>(out.data()));
+  if (!n) return err("bad base64");
+  out.resize(*n);
   return out;
+}
+
+Status<> decode_base64_in_place(std::string& text) {
+  auto* bytes = reinterpret_cast<unsigned char*>(text.data());
+  auto n = decode_base64_into(bytes, text.size(), bytes);
+  if (!n) return err("bad base64");
+  text.resize(*n);
+  return ok_status();
 }
 
 std::int32_t update_percent(std::uint64_t received, std::uint64_t total) {
@@ -138,48 +217,44 @@ std::string update_dir() {
   return (tmp / kUpdateDirName).string();
 }
 
+std::string per_user_update_dir() { return update_dir() + "-" + std::to_string(::geteuid()); }
+
 Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, std::uint64_t total) {
   auto name = sanitize_installer_name(filename);
   if (!name) return err(name.error());
-  std::string dir = update_dir();
-  auto made = make_update_dir(dir);
-  if (!made) return err(made.error());
-  std::string path = (fs::path(dir) / *name).string();
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return err(platform::os_error_text(errno));
-  // A file left there by someone else, or a second name of another file, is not ours to
-  // empty: its owner could change the installer after the signature check.
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1) {
-    ::close(fd);
-    return err("update file " + path_as_text(path) + " is not this user's own");
+  bool taken = false;
+  auto dir = open_private_dir(update_dir(), taken);
+  // Someone else holds the shared name: the user's own directory beside it serves.
+  if (taken) {
+    std::string own = per_user_update_dir();
+    dir = open_private_dir(own, taken);
+    if (taken) return err("update directory " + path_as_text(own) + " is not this user's own");
   }
-  if (::ftruncate(fd, 0) != 0) {
-    int e = errno;
-    ::close(fd);
-    return err(platform::os_error_text(e));
-  }
-  ::close(fd);
+  if (!dir) return err(dir.error());
+  std::string path = (fs::path(dir->path) / *name).string();
+  auto file = open_update_file(dir->fd.fd, *name, path, O_CREAT);
+  if (!file) return err(file.error());
+  if (::ftruncate(file->fd, 0) != 0) return err(platform::os_error_text(errno));
+  file = UniqueFd();
 
   std::lock_guard<std::mutex> held(slot.lock);
   slot.current = Download{path, total, 0};
   return path_as_text(path);
 }
 
-Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string_view data) {
-  auto bytes = decode_base64(data);
-  if (!bytes) return err(bytes.error());
+Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data) {
+  if (auto decoded = decode_base64_in_place(data); !decoded) return err(decoded.error());
   UpdateProgress progress;
   {
     std::lock_guard<std::mutex> held(slot.lock);
     if (!slot.current) return err("no download in progress");
     Download& d = *slot.current;
-    int fd = ::open(d.path.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return err(platform::os_error_text(errno));
-    auto wrote = write_all(fd, *bytes);
-    ::close(fd);
+    auto file = open_update_file(AT_FDCWD, d.path, d.path, O_APPEND);
+    if (!file) return err(file.error());
+    auto wrote = write_all(file->fd, data);
+    file = UniqueFd();
     if (!wrote) return err(wrote.error());
-    d.written += bytes->size();
+    d.written += data.size();
     progress.received = d.written;
     progress.total = d.total;
   }

@@ -31,6 +31,9 @@ Result<std::string> sanitize_installer_name(std::string_view requested);
 // Standard alphabet; blanks, tabs and line ends skipped; the first "=" ends the text;
 // trailing bits dropped. Error: "bad base64".
 Result<std::string> decode_base64(std::string_view text);
+// The same, into the front of `text` itself, which then holds the bytes; on an error its
+// content is undefined.
+Status<> decode_base64_in_place(std::string& text);
 
 // -1 for no announced size, else the rounded share, at most 100.
 std::int32_t update_percent(std::uint64_t received, std::uint64_t total);
@@ -41,13 +44,17 @@ std::string update_progress_json(const UpdateProgress& p);
 // A path for a JSON reply: bytes that are not UTF-8 become U+FFFD.
 std::string path_as_text(const std::string& path);
 
-// The update directory under the user's temporary directory.
+// The update directory under the user's temporary directory, and the one beside it,
+// "tivar-update-{uid}", used when something that is not the user's own directory holds
+// the first one's name.
 std::string update_dir();
+std::string per_user_update_dir();
 
 // Answers the installer's path.
 Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, std::uint64_t total);
-// Answers the progress after the piece; `received` is the new `written`.
-Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string_view data);
+// Answers the progress after the piece; `received` is the new `written`. The piece's text
+// is decoded in its own buffer, so a caller that moves it in makes no copy.
+Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data);
 
 struct InstallerStart {
   std::string program;

@@ -10,9 +10,11 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/env.hpp"
 #include "platform/process.hpp"
+#include "tests/fixtures/plain_http_server.hpp"
 #include "tests/fixtures/shell_process.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tests/integration/updater/tiny_pe.hpp"
@@ -34,11 +36,13 @@ std::string run(const std::string& program, const std::vector<std::string>& args
   return r ? r->out : "";
 }
 
-// A tiny PE signed by a code-signing certificate under the sandbox's CA; its base64 text.
-std::string signed_installer_base64(const fs::path& work, size_t& size) {
+// A tiny PE signed by a code-signing certificate under the sandbox's CA, whose certificate
+// names `crl_url` as its revocation list when one is given; its base64 text.
+std::string signed_installer_base64(const fs::path& work, size_t& size, const std::string& crl_url = "") {
   fs::path tls = fs::path(platform::env_raw("TIVAR_SANDBOX_TMP").value_or("/tmp")) / "tls";
   std::ofstream(work / "signer.ext") << "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                                        "extendedKeyUsage=codeSigning\n";
+                                        "extendedKeyUsage=codeSigning\n"
+                                     << (crl_url.empty() ? "" : "crlDistributionPoints=URI:" + crl_url + "\n");
   run("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", (work / "signer.key").string(), "-out",
                   (work / "signer.csr").string(), "-subj", "/CN=Tivar Updates"});
   run("openssl", {"x509", "-req", "-in", (work / "signer.csr").string(), "-CA", (tls / "ca.pem").string(),
@@ -52,30 +56,52 @@ std::string signed_installer_base64(const fs::path& work, size_t& size) {
   return run("openssl", {"base64", "-A", "-in", (work / "signed.exe").string()});
 }
 
-TEST(UpdaterE2E, ReceivesChecksAndStartsTheInstallerThenExitsWithCodeZero) {
-  fs::path work = fs::path(platform::env_raw("TIVAR_SANDBOX_TMP").value_or("/tmp")) / "updater";
-  fs::create_directories(work / "bin");
+// A stand-in "cmd" on PATH that writes one line per start into `log`.
+void install_cmd_standin(const fs::path& bin, const fs::path& log) {
+  fs::create_directories(bin);
+  std::ofstream(bin / "cmd") << "#!/bin/sh\nline=cmd\nfor a in \"$@\"; do line=\"$line [$a]\"; done\n"
+                             << "printf '%s\\n' \"$line\" >> '" << log.string() << "'\n";
+  ::chmod((bin / "cmd").c_str(), 0755);
+}
+
+std::string path_with(const fs::path& bin) {
+  return "PATH=" + bin.string() + ":" + platform::env_raw("PATH").value_or("/usr/bin:/bin");
+}
+
+// With the update directory free, and with another user's directory under its name, where
+// the user's own "tivar-update-{uid}" beside it serves.
+class UpdaterE2E : public ::testing::TestWithParam<bool> {};
+
+TEST_P(UpdaterE2E, ReceivesChecksAndStartsTheInstallerThenExitsWithCodeZero) {
+  const bool taken = GetParam();
+  fs::path work = fs::path(platform::env_raw("TIVAR_SANDBOX_TMP").value_or("/tmp")) /
+                  (taken ? "updater-taken" : "updater");
+  fs::create_directories(work);
   size_t size = 0;
   std::string b64 = signed_installer_base64(work, size);
   ASSERT_FALSE(b64.empty());
   fs::path log = work / "starts.log";
-  std::ofstream(work / "bin" / "cmd") << "#!/bin/sh\nline=cmd\nfor a in \"$@\"; do line=\"$line [$a]\"; done\n"
-                                      << "printf '%s\\n' \"$line\" >> '" << log.string() << "'\n";
-  ::chmod((work / "bin" / "cmd").c_str(), 0755);
+  install_cmd_standin(work / "bin", log);
+
+  std::string tmp = platform::env_raw("TMPDIR").value_or("/tmp");
+  fs::remove_all(tmp + "/tivar-update");
+  std::string update_dir = tmp + "/tivar-update";
+  if (taken) {
+    fs::create_directory(update_dir);
+    if (::chown(update_dir.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "no other user to own it here";
+    update_dir += "-" + std::to_string(::geteuid());
+  }
 
   ASSERT_TRUE(sd::clear_log());
   ASSERT_TRUE(sd::set_replies({{"GET /installer.b64", {{"body", b64}}}}));
-  std::string tmp = platform::env_raw("TMPDIR").value_or("/tmp");
   ShellProcess shell = start_shell({"https://app.tivar.ir/app/pelk/update?size=" + std::to_string(size)},
-                                   {"TIVAR_SHARED_SIGNIN=0", "PATH=" + (work / "bin").string() + ":" +
-                                                                  platform::env_raw("PATH").value_or("/usr/bin:/bin")},
-                                   (work / "stderr.txt").string());
+                                   {"TIVAR_SHARED_SIGNIN=0", path_with(work / "bin")}, (work / "stderr.txt").string());
   ASSERT_GT(shell.pid, 0);
 
   auto update = sd::wait_for_request("POST", "/__report/update", 40s);
   ASSERT_TRUE(update) << read_file((work / "stderr.txt").string());
   json seen = update->json_body();
-  const std::string path = tmp + "/tivar-update/TivarSetup.exe";
+  const std::string path = update_dir + "/TivarSetup.exe";
   auto args_error = [](const std::string& key, const std::string& reason) {
     return "invalid args `" + key + "` for command `tivar_update_begin`: " + reason;
   };
@@ -115,6 +141,64 @@ TEST(UpdaterE2E, ReceivesChecksAndStartsTheInstallerThenExitsWithCodeZero) {
   if (installed) {
     EXPECT_EQ(installed->json_body(), json({{"cmd", "tivar_update_install"}, {"ok", path}}));
   }
+  if (taken) {
+    EXPECT_TRUE(fs::is_empty(tmp + "/tivar-update")) << "the other user's directory is left alone";
+  }
+  stop_shell(shell);
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdateDirectory, UpdaterE2E, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "TakenByAnotherUser" : "Free"; });
+
+// The check fetches the signer's revocation list from a server that never answers. The
+// check ends at its bound with the refusal, nothing starts, and a call from another window
+// made meanwhile is answered too.
+TEST(UpdaterStalledRevocation, EndsTheCheckAtItsBoundAndServesTheOtherWindowAfter) {
+  fs::path work = fs::path(platform::env_raw("TIVAR_SANDBOX_TMP").value_or("/tmp")) / "updater-stalled";
+  fs::create_directories(work);
+  const std::string tmp = platform::env_raw("TMPDIR").value_or("/tmp");
+  fs::remove_all(tmp + "/tivar-update");
+  sd::PlainHttpServer crl_server;  // stalls
+  size_t size = 0;
+  std::string b64 =
+      signed_installer_base64(work, size, "http://127.0.0.1:" + std::to_string(crl_server.port()) + "/ca.crl");
+  ASSERT_FALSE(b64.empty());
+  fs::path log = work / "starts.log";
+  install_cmd_standin(work / "bin", log);
+
+  ASSERT_TRUE(sd::clear_log());
+  ASSERT_TRUE(sd::set_replies({{"GET /installer.b64", {{"body", b64}}},
+                               {"GET /main-go", {{"status", 404}}},
+                               {"GET /other-go", {{"status", 404}}}}));
+  ShellProcess shell = start_shell({"https://app.tivar.ir/app/pelk/stalled?size=" + std::to_string(size)},
+                                   {"TIVAR_SHARED_SIGNIN=0", path_with(work / "bin")}, (work / "stderr.txt").string());
+  ASSERT_GT(shell.pid, 0);
+  // Both windows are up before the main one asks for the install.
+  ASSERT_TRUE(sd::wait_for_request("POST", "/__report/other-ready", 40s)) << read_file((work / "stderr.txt").string());
+  ASSERT_TRUE(sd::add_replies({{"GET /main-go", {{"status", 200}, {"body", "go"}}}}));
+  ASSERT_TRUE(sd::wait_for_request("POST", "/__report/installing", 40s)) << read_file((work / "stderr.txt").string());
+
+  // The check now waits on the server: the other window calls while it does.
+  ASSERT_TRUE(sd::wait_until([&] { return crl_server.connections() > 0; }, 40s));
+  ASSERT_TRUE(sd::add_replies({{"GET /other-go", {{"status", 200}, {"body", "go"}}}}));
+  auto calling = sd::wait_for_request("POST", "/__report/other-calling", 40s);
+  ASSERT_TRUE(calling);
+
+  // Without the bound neither answer would ever come.
+  auto installed = sd::wait_for_request("POST", "/__report/installed", 90s);
+  ASSERT_TRUE(installed) << read_file((work / "stderr.txt").string());
+  auto other = sd::wait_for_request("POST", "/__report/other-answer", 90s);
+  ASSERT_TRUE(other);
+  EXPECT_EQ(installed->json_body(), json({{"err", "installer signature not accepted"}}));
+  EXPECT_EQ(other->json_body(), json({{"ok", "2.4.0"}}));
+  EXPECT_LT(calling->t, installed->t) << "the other call was made while the check ran";
+
+  const std::string path = tmp + "/tivar-update/TivarSetup.exe";
+  EXPECT_THAT(read_file((work / "stderr.txt").string()),
+              ::testing::HasSubstr("[tivar-update] signature of " + path +
+                                   " not accepted: signature check did not end within 15 s\n"));
+  EXPECT_FALSE(fs::exists(log)) << "nothing was started";
+  EXPECT_EQ(::waitpid(shell.pid, nullptr, WNOHANG), 0) << "the shell runs on";
   stop_shell(shell);
 }
 

@@ -1,9 +1,12 @@
 #include "platform/process.hpp"
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "platform/env.hpp"
 #include "platform/temp_dir.hpp"
@@ -99,6 +102,45 @@ TEST_F(ProcessTest, UnwaitedStartReturnsAtOnce) {
   EXPECT_FALSE(fs::exists(marker));
   for (int i = 0; i < 100 && !fs::exists(marker); ++i) ::usleep(20000);
   EXPECT_TRUE(fs::exists(marker));
+}
+
+TEST_F(ProcessTest, TimeLimitKillsAndReapsAChildThatRunsOn) {
+  auto s = script("stuck", "printf started; exec sleep 1000");
+  for (Output mode : {Output::capture, Output::null_device}) {
+    SCOPED_TRACE(mode == Output::capture ? "captured" : "not captured");
+    auto r = run_process({.program = s, .stdout_mode = mode, .time_limit = std::chrono::seconds(2)});
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_TRUE(r->timed_out);
+    EXPECT_FALSE(r->exit_code.has_value());
+    EXPECT_EQ(r->term_signal, SIGKILL);
+    if (mode == Output::capture) {
+      EXPECT_EQ(r->out, "started");
+    }
+    EXPECT_EQ(::waitpid(r->pid, nullptr, WNOHANG), -1) << "already reaped";
+  }
+}
+
+TEST_F(ProcessTest, AChildThatEndsWithinItsTimeLimitGivesItsExitCode) {
+  auto s = script("quick", "echo hi; exit 3");
+  auto r = run_process({.program = s, .stdout_mode = Output::capture, .time_limit = std::chrono::seconds(120)});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_FALSE(r->timed_out);
+  EXPECT_EQ(r->exit_code, 3);
+  EXPECT_EQ(r->out, "hi\n");
+}
+
+// The child is gone, but what it left behind still holds the output pipe open.
+TEST_F(ProcessTest, TimeLimitAlsoBoundsOutputHeldOpenByAnotherProcess) {
+  auto pid_file = (dir_ / "left.pid").string();
+  auto s = script("leaver", "sleep 1000 & echo $! > '" + pid_file + "'; echo bye");
+  auto r = run_process({.program = s, .stdout_mode = Output::capture, .time_limit = std::chrono::seconds(2)});
+  std::ifstream in(pid_file);
+  pid_t left = 0;
+  in >> left;
+  if (left > 0) ::kill(left, SIGKILL);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->timed_out);
+  EXPECT_EQ(r->out, "bye\n");
 }
 
 TEST(CurrentExePath, NamesThisTestBinary) {

@@ -2,8 +2,13 @@
 // in a private temporary directory.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
+#include <cstring>
+#include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "src/main/updater.hpp"
 #include "tests/integration/updater/fixture.hpp"
@@ -179,48 +184,157 @@ TEST_F(UpdaterTest, ARemovedFileFailsTheChunkAndKeepsWritten) {
   EXPECT_EQ(slot_.current->written, 3u);
 }
 
-// The temporary directory may be shared: links there are never followed.
-TEST_F(UpdaterTest, LinksInTheUpdateDirectoryAreNotFollowed) {
-  fs::path victim = dir_ / "victim.txt";
-  write_file(victim, "keep me");
-  fs::create_directories(update_dir());
-  fs::create_symlink(victim, update_dir() / "setup.exe");
-  EXPECT_FALSE(update_begin(slot_, "setup.exe", 0));
-  EXPECT_EQ(read_file(victim), "keep me");
-
-  fs::remove_all(update_dir());
-  fs::create_directories(dir_ / "elsewhere");
-  fs::create_directory_symlink(dir_ / "elsewhere", update_dir());
-  EXPECT_FALSE(update_begin(slot_, "setup.exe", 0));
-  EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "setup.exe"));
-  EXPECT_FALSE(slot_.current.has_value());
-}
-
 TEST_F(UpdaterTest, AnUpdateDirectoryOpenToOthersIsClosedFirst) {
   fs::create_directories(update_dir());
   fs::permissions(update_dir(), fs::perms::all);
   ASSERT_TRUE(update_begin(slot_, "setup.exe", 0));
-  EXPECT_EQ(fs::status(update_dir()).permissions() & (fs::perms::group_write | fs::perms::others_write),
+  EXPECT_EQ(fs::status(update_dir()).permissions() & (fs::perms::group_all | fs::perms::others_all),
             fs::perms::none);
 }
 
-TEST_F(UpdaterTest, AFileThatIsNotOnlyOursIsNeitherEmptiedNorReused) {
-  fs::path victim = dir_ / "victim.txt";
-  write_file(victim, "keep me");
+// Whatever sits under the installer's name that is not a plain file of the user's alone
+// is refused at once, by begin and by every chunk, and stays as it was.
+TEST_F(UpdaterTest, PlantedFilesAreRefusedPromptlyAndLeftAsTheyAre) {
+  const std::string not_regular = " is not a regular file", not_own = " is not this user's own";
+  struct Row {
+    std::string what;
+    std::function<bool(const fs::path& at, const fs::path& victim)> plant;  // false: not possible here
+    std::function<void(const fs::path& at, const fs::path& victim)> check_untouched;
+    std::string error_end;
+  };
+  auto victim_intact = [this](const fs::path&, const fs::path& victim) { EXPECT_EQ(read_file(victim), "keep me"); };
+  auto type_is = [](fs::file_type type) {
+    return [type](const fs::path& at, const fs::path&) { EXPECT_EQ(fs::symlink_status(at).type(), type); };
+  };
+  const std::vector<Row> rows = {
+      {"a link to another file",
+       [](const fs::path& at, const fs::path& victim) { fs::create_symlink(victim, at); return true; },
+       victim_intact, not_regular},
+      {"a second name of another file",
+       [](const fs::path& at, const fs::path& victim) { fs::create_hard_link(victim, at); return true; },
+       victim_intact, not_own},
+      {"a FIFO that nobody reads", [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0600) == 0; },
+       type_is(fs::file_type::fifo), not_regular},
+      {"a socket",
+       [](const fs::path& at, const fs::path&) {
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         if (at.native().size() >= sizeof addr.sun_path) return false;
+         std::memcpy(addr.sun_path, at.c_str(), at.native().size());
+         int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+         ::close(fd);
+         return bound;
+       },
+       type_is(fs::file_type::socket), not_regular},
+      {"a directory", [](const fs::path& at, const fs::path&) { return fs::create_directory(at); },
+       type_is(fs::file_type::directory), not_regular},
+      {"a device", [](const fs::path& at, const fs::path&) { return ::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       type_is(fs::file_type::character), not_regular},
+      {"another user's file",
+       [this](const fs::path& at, const fs::path&) {
+         write_file(at, "theirs");
+         return ::chown(at.c_str(), 65534, 65534) == 0;
+       },
+       [this](const fs::path& at, const fs::path&) { EXPECT_EQ(read_file(at), "theirs"); }, not_own},
+  };
   fs::create_directories(update_dir());
-  fs::create_hard_link(victim, update_dir() / "setup.exe");  // a second name of another file
-  auto linked = update_begin(slot_, "setup.exe", 0);
-  ASSERT_FALSE(linked);
-  EXPECT_NE(linked.error().find("is not this user's own"), std::string::npos) << linked.error();
-  EXPECT_EQ(read_file(victim), "keep me");
-  EXPECT_FALSE(slot_.current.has_value());
+  const fs::path at = update_dir() / "setup.exe";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    SCOPED_TRACE(r.what);
+    const fs::path victim = dir_ / ("victim-" + std::to_string(i));
+    write_file(victim, "keep me");
 
-  fs::remove(update_dir() / "setup.exe");
-  write_file(update_dir() / "setup.exe", "left by someone");
-  if (::geteuid() == 0 && ::chown((update_dir() / "setup.exe").c_str(), 65534, 65534) == 0) {
-    EXPECT_FALSE(update_begin(slot_, "setup.exe", 0));
-    EXPECT_EQ(read_file(update_dir() / "setup.exe"), "left by someone");
+    // Already there when the download begins.
+    fs::remove_all(at);
+    if (!r.plant(at, victim)) {
+      std::fprintf(stderr, "cannot plant %s here; row left out\n", r.what.c_str());
+      continue;
+    }
+    slot_.current.reset();
+    auto begun = update_begin(slot_, "setup.exe", 0);
+    ASSERT_FALSE(begun);
+    EXPECT_EQ(begun.error(), "update file " + at.string() + r.error_end);
+    EXPECT_FALSE(slot_.current.has_value());
+    r.check_untouched(at, victim);
+
+    // Put in the file's place between two chunks.
+    fs::remove_all(at);
+    ASSERT_TRUE(update_begin(slot_, "setup.exe", 0));
+    ASSERT_TRUE(update_chunk(slot_, base64("ab")));
+    fs::remove(at);
+    ASSERT_TRUE(r.plant(at, victim));
+    auto chunk = update_chunk(slot_, base64("cd"));
+    ASSERT_FALSE(chunk);
+    EXPECT_EQ(chunk.error(), "update file " + at.string() + r.error_end);
+    EXPECT_EQ(slot_.current->written, 2u);
+    r.check_untouched(at, victim);
   }
+}
+
+// Someone else may hold "tivar-update" in a shared temporary directory: the user's own
+// directory beside it serves instead, and the other one is left alone.
+TEST_F(UpdaterTest, AnUpdateDirectoryThatIsNotTheUsersOwnGivesWayToAPerUserOne) {
+  const fs::path own = dir_ / "tmp" / ("tivar-update-" + std::to_string(::geteuid()));
+  struct Row {
+    std::string what;
+    std::function<bool()> plant;  // false: not possible here
+  };
+  const std::vector<Row> rows = {
+      {"a directory of uid 65534",
+       [this] {
+         fs::create_directory(update_dir());
+         fs::permissions(update_dir(), fs::perms::owner_all);
+         return ::chown(update_dir().c_str(), 65534, 65534) == 0;
+       }},
+      {"a link to another directory",
+       [this] {
+         fs::create_directories(dir_ / "elsewhere");
+         fs::create_directory_symlink(dir_ / "elsewhere", update_dir());
+         return true;
+       }},
+      {"a plain file",
+       [this] {
+         write_file(update_dir(), "");
+         return true;
+       }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    fs::remove_all(update_dir());
+    fs::remove_all(own);
+    if (!r.plant()) {
+      std::fprintf(stderr, "cannot plant %s here; row left out\n", r.what.c_str());
+      continue;
+    }
+    const auto planted = fs::symlink_status(update_dir());
+    auto path = update_begin(slot_, "setup.exe", 6);
+    ASSERT_TRUE(path) << path.error();
+    EXPECT_EQ(*path, (own / "setup.exe").string());
+    ASSERT_TRUE(update_chunk(slot_, base64("abc")));
+    ASSERT_TRUE(update_chunk(slot_, base64("def")));
+    EXPECT_EQ(read_file(*path), "abcdef");
+    EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
+
+    EXPECT_EQ(fs::symlink_status(update_dir()).type(), planted.type());
+    EXPECT_FALSE(fs::exists(dir_ / "elsewhere" / "setup.exe"));
+    if (planted.type() == fs::file_type::directory) {
+      EXPECT_TRUE(fs::is_empty(update_dir()));
+    }
+  }
+}
+
+TEST_F(UpdaterTest, WhenThePerUserDirectoryIsNotTheUsersOwnEitherNothingIsWritten) {
+  const fs::path own = dir_ / "tmp" / ("tivar-update-" + std::to_string(::geteuid()));
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directory_symlink(dir_ / "elsewhere", update_dir());
+  fs::create_directory_symlink(dir_ / "elsewhere", own);
+  auto path = update_begin(slot_, "setup.exe", 0);
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error(), "update directory " + own.string() + " is not this user's own");
+  EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+  EXPECT_FALSE(slot_.current.has_value());
 }
 
 }  // namespace

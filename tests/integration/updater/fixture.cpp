@@ -8,6 +8,7 @@
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 #include "platform/env.hpp"
@@ -40,15 +41,37 @@ void make_ca(const fs::path& key, const fs::path& cert, const std::string& cn) {
 }
 
 void make_signer(const fs::path& dir, const fs::path& ca_key, const fs::path& ca_cert,
-                 const fs::path& key, const fs::path& cert) {
+                 const fs::path& key, const fs::path& cert, const std::string& crl_url = "") {
   fs::path csr = dir / "req.csr", ext = dir / "signer.ext";
   std::ofstream(ext) << "basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\n"
-                        "extendedKeyUsage=codeSigning\n";
+                        "extendedKeyUsage=codeSigning\n"
+                     << (crl_url.empty() ? "" : "crlDistributionPoints=URI:" + crl_url + "\n");
   run_or_die("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", key.string(), "-out",
                          csr.string(), "-subj", "/CN=Updater Test Signer"});
   run_or_die("openssl", {"x509", "-req", "-in", csr.string(), "-CA", ca_cert.string(), "-CAkey",
                          ca_key.string(), "-CAcreateserial", "-days", "2", "-extfile", ext.string(),
                          "-out", cert.string()});
+}
+
+std::string read_bytes(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+// Signs `bytes` (adds a nested signature with `nest`) and answers the signed file.
+std::string sign(const std::string& bytes, const fs::path& cert, const fs::path& key, bool nest = false) {
+  static int n = 0;
+  const SigningKit& k = signing_kit();
+  fs::path in = k.dir / ("in-" + std::to_string(++n) + ".exe");
+  fs::path out = k.dir / ("out-" + std::to_string(n) + ".exe");
+  std::ofstream(in, std::ios::binary) << bytes;
+  std::vector<std::string> args = {"sign", "-certs", cert.string(), "-key", key.string(),
+                                   "-in", in.string(), "-out", out.string()};
+  if (nest) args.push_back("-nest");
+  run_or_die("osslsigncode", args);
+  return read_bytes(out);
 }
 
 }  // namespace
@@ -76,19 +99,46 @@ const SigningKit& signing_kit() {
   return kit;
 }
 
-std::string signed_pe(bool by_trusted_signer) {
+std::string signed_pe(bool by_trusted_signer, std::optional<bool> nested_by_trusted_signer) {
+  const SigningKit& k = signing_kit();
+  auto signer = [&](bool trusted) {
+    return trusted ? std::pair(k.signer_cert, k.signer_key) : std::pair(k.stranger_cert, k.stranger_key);
+  };
+  auto [cert, key] = signer(by_trusted_signer);
+  std::string pe = sign(tiny_pe(), cert, key);
+  if (nested_by_trusted_signer) {
+    auto [ncert, nkey] = signer(*nested_by_trusted_signer);
+    pe = sign(pe, ncert, nkey, /*nest=*/true);
+  }
+  return pe;
+}
+
+RevocableSigner revocable_signer(const std::string& crl_url) {
   const SigningKit& k = signing_kit();
   static int n = 0;
-  fs::path in = k.dir / ("in-" + std::to_string(++n) + ".exe");
-  fs::path out = k.dir / ("out-" + std::to_string(n) + ".exe");
-  std::ofstream(in, std::ios::binary) << tiny_pe();
-  run_or_die("osslsigncode", {"sign", "-certs", (by_trusted_signer ? k.signer_cert : k.stranger_cert).string(),
-                              "-key", (by_trusted_signer ? k.signer_key : k.stranger_key).string(),
-                              "-in", in.string(), "-out", out.string()});
-  std::ifstream f(out, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
+  fs::path dir = k.dir / ("revocable-" + std::to_string(++n));
+  fs::create_directories(dir);
+  RevocableSigner s{dir / "signer.pem", dir / "signer.key", "", ""};
+  make_signer(dir, k.dir / "trusted-ca.key", k.trusted_ca, s.key, s.cert, crl_url);
+  std::ofstream(dir / "ca.cnf") << "[ca]\ndefault_ca=test\n[test]\ndatabase=" << (dir / "index.txt").string()
+                                << "\ncrlnumber=" << (dir / "crlnumber").string()
+                                << "\ndefault_md=sha256\ndefault_crl_days=2\n";
+  std::ofstream(dir / "index.txt");
+  std::ofstream(dir / "crlnumber") << "01\n";
+  auto crl = [&](const std::string& name) {
+    run_or_die("openssl", {"ca", "-config", (dir / "ca.cnf").string(), "-gencrl", "-keyfile",
+                           (k.dir / "trusted-ca.key").string(), "-cert", k.trusted_ca.string(), "-out",
+                           (dir / (name + ".pem")).string()});
+    run_or_die("openssl", {"crl", "-in", (dir / (name + ".pem")).string(), "-outform", "DER", "-out",
+                           (dir / name).string()});
+    return read_bytes(dir / name);
+  };
+  s.empty_crl = crl("empty.crl");
+  run_or_die("openssl", {"ca", "-config", (dir / "ca.cnf").string(), "-revoke", s.cert.string(), "-keyfile",
+                         (k.dir / "trusted-ca.key").string(), "-cert", k.trusted_ca.string()});
+  s.revoking_crl = crl("revoking.crl");
+  s.signed_pe = sign(tiny_pe(), s.cert, s.key);
+  return s;
 }
 
 std::string base64(const std::string& bytes) {
@@ -144,12 +194,7 @@ std::vector<std::string> UpdaterTest::starts_when(size_t count) const {
   return starts();
 }
 
-std::string UpdaterTest::read_file(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string UpdaterTest::read_file(const fs::path& p) { return read_bytes(p); }
 
 void UpdaterTest::write_file(const fs::path& p, const std::string& bytes) {
   std::ofstream(p, std::ios::binary) << bytes;

@@ -26,8 +26,18 @@ struct SigningKit {
 };
 const SigningKit& signing_kit();
 
-// `tiny_pe()` signed with the kit's signer (or the stranger).
-std::string signed_pe(bool by_trusted_signer = true);
+// `tiny_pe()` signed with the kit's signer (or the stranger); with a nested signature by
+// the signer (true) or the stranger (false) when one is asked for.
+std::string signed_pe(bool by_trusted_signer = true, std::optional<bool> nested_by_trusted_signer = {});
+
+// A signer under the trusted CA whose certificate names `crl_url` as its revocation list,
+// the lists (DER) that leave it valid and that revoke it, and `tiny_pe()` signed by it.
+struct RevocableSigner {
+  fs::path cert, key;
+  std::string empty_crl, revoking_crl;
+  std::string signed_pe;
+};
+RevocableSigner revocable_signer(const std::string& crl_url);
 
 class UpdaterTest : public ::testing::Test {
  protected:

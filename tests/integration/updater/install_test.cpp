@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/env.hpp"
 #include "platform/signature.hpp"
 #include "src/main/updater.hpp"
+#include "tests/fixtures/plain_http_server.hpp"
 #include "tests/integration/updater/fixture.hpp"
 
 namespace tivar::shell::test {
@@ -41,32 +44,94 @@ TEST_F(InstallTest, ASignedExeIsStartedThroughTheCommandInterpreter) {
   EXPECT_EQ(slot_.current->written, pe.size()) << "the slot keeps its download";
 }
 
-TEST_F(InstallTest, OnlyAValidSignatureFromATrustedSignerLetsTheInstallerStart) {
+// Only the primary signature counts, as on the target system: a nested one neither rescues
+// an untrusted primary nor spoils a trusted one.
+TEST_F(InstallTest, OnlyAValidPrimarySignatureFromATrustedSignerLetsTheInstallerStart) {
   install_standin("cmd");
   install_standin("xdg-open");
   std::string good = signed_pe();
   std::string tampered = good;
   tampered[700] ^= 1;
+  std::string tampered_nested = signed_pe(true, true);
+  tampered_nested[700] ^= 1;
   struct Row {
     std::string what, name, bytes;
+    bool accepted;
   };
   const std::vector<Row> rows = {
-      {"unsigned", "setup.exe", tiny_pe()},
-      {"signed under an unknown CA", "setup.exe", signed_pe(false)},
-      {"changed after signing", "setup.exe", tampered},
-      {"not a PE at all", "setup.msi", "MZ just some bytes"},
+      {"trusted primary", "setup.exe", good, true},
+      {"trusted primary, untrusted nested", "setup.exe", signed_pe(true, false), true},
+      {"untrusted primary, trusted nested", "setup.exe", signed_pe(false, true), false},
+      {"unsigned", "setup.exe", tiny_pe(), false},
+      {"signed under an unknown CA", "setup.exe", signed_pe(false), false},
+      {"changed after signing", "setup.exe", tampered, false},
+      {"changed after signing twice", "setup.exe", tampered_nested, false},
+      {"not a PE at all", "setup.msi", "MZ just some bytes", false},
       // The content would verify, but these kinds have no Authenticode to check.
-      {"signed PE named .deb", "setup.deb", good},
-      {"signed PE named .appimage", "setup.AppImage", good},
+      {"signed PE named .deb", "setup.deb", good, false},
+      {"signed PE named .appimage", "setup.AppImage", good, false},
   };
+  size_t started = 0;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
-    download(r.name, r.bytes, 0);
+    std::string path = download(r.name, r.bytes, 0);
     auto got = update_install(slot_, test_trust());
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), "installer signature not accepted");
+    if (r.accepted) {
+      ASSERT_TRUE(got) << got.error();
+      EXPECT_EQ(starts_when(++started).back(), "cmd [/C] [start] [] [" + path + "] [/S] [/UPDATE] [/R]");
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), "installer signature not accepted");
+    }
   }
-  EXPECT_THAT(starts(), IsEmpty());
+  EXPECT_EQ(starts().size(), started);
+}
+
+// The signer's revocation list is fetched over http: a revoked signer is refused, and a
+// server that never answers ends the check at its bound with the same refusal.
+TEST_F(InstallTest, TheRevocationListDecidesAndAStalledServerCannotHoldTheCheck) {
+  install_standin("cmd");
+  standin::PlainHttpServer crl_server;
+  const RevocableSigner signer =
+      revocable_signer("http://127.0.0.1:" + std::to_string(crl_server.port()) + "/ca.crl");
+  struct Row {
+    std::string what;
+    std::optional<std::string> crl;  // empty: the server stalls
+    bool accepted;
+  };
+  const std::vector<Row> rows = {
+      {"not revoked", signer.empty_crl, true},
+      {"revoked", signer.revoking_crl, false},
+      {"the server never answers", std::nullopt, false},
+  };
+  size_t started = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    if (r.crl) {
+      crl_server.serve(*r.crl, "application/pkix-crl");
+    } else {
+      crl_server.stall();
+    }
+    int asked = crl_server.connections();
+    download("setup.exe", signer.signed_pe, 0);
+    ::testing::internal::CaptureStderr();
+    auto got = update_install(slot_, test_trust());
+    std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_GT(crl_server.connections(), asked) << "the list was asked for";
+    if (r.accepted) {
+      ASSERT_TRUE(got) << said;
+      EXPECT_EQ(starts_when(++started).size(), started);
+      EXPECT_EQ(said, "");
+    } else {
+      ASSERT_FALSE(got);
+      EXPECT_EQ(got.error(), "installer signature not accepted");
+      // Why, in one line, for whoever reads the shell's output.
+      EXPECT_THAT(said, ::testing::StartsWith("[tivar-update] signature of " + slot_.current->path + " not accepted: "));
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_THAT(said, ::testing::EndsWith("\n"));
+    }
+  }
+  EXPECT_EQ(starts().size(), started);
 }
 
 TEST_F(InstallTest, TheSystemTrustStoreDoesNotKnowTheTestCa) {
