@@ -2,8 +2,8 @@
 //   args              writes the argument list it received, each argument followed by a NUL
 //   exit N            writes "out" and "err" to its two streams and exits with N
 //   sleep             never ends by itself
-//   lock DIR N LOG    takes the device lock in DIR N times; inside, proves it is alone and
-//                     appends one line to LOG
+//   lock DIR N LOG GO waits for the named event GO, then takes the device lock in DIR N
+//                     times; inside, proves it is alone and appends one line to LOG
 #include <windows.h>
 #include <shellapi.h>
 
@@ -35,7 +35,11 @@ void append_to(const std::string& path, const std::string& text) {
   CloseHandle(f);
 }
 
-int lock_rounds(const std::string& dir, int rounds, const std::string& log) {
+int lock_rounds(const std::string& dir, int rounds, const std::string& log, const std::string& go) {
+  // All contenders start together.
+  HANDLE start = OpenEventW(SYNCHRONIZE, FALSE, to_wide(go).c_str());
+  if (!start || WaitForSingleObject(start, 120'000) != WAIT_OBJECT_0) return 94;
+  CloseHandle(start);
   std::wstring inside = to_wide(dir + "\\inside");
   for (int i = 0; i < rounds; ++i) {
     auto lock = tivar::signin::acquire_lock(dir, std::chrono::seconds(120));
@@ -45,6 +49,7 @@ int lock_rounds(const std::string& dir, int rounds, const std::string& log) {
     if (marker == INVALID_HANDLE_VALUE) return 92;
     CloseHandle(marker);
     append_to(log, std::to_string(GetCurrentProcessId()) + " " + std::to_string(i) + "\n");
+    Sleep(1);  // hold it a little, so that the others find it taken
     if (!DeleteFileW(inside.c_str())) return 93;
   }
   return 0;
@@ -75,6 +80,6 @@ int main() {
     Sleep(INFINITE);
     return 0;
   }
-  if (mode == "lock" && args.size() == 5) return lock_rounds(args[2], std::stoi(args[3]), args[4]);
+  if (mode == "lock" && args.size() == 6) return lock_rounds(args[2], std::stoi(args[3]), args[4], args[5]);
   return 64;
 }
