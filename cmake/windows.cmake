@@ -12,6 +12,7 @@ target_include_directories(tivar_nlohmann_json SYSTEM INTERFACE "${_tivar_host_h
 add_library(nlohmann_json::nlohmann_json ALIAS tivar_nlohmann_json)
 
 add_subdirectory(platform)
+add_subdirectory(manifest/windows)
 add_subdirectory(desktop-shell/shared-signin)
 if(TIVAR_BUILD_TESTS)
   enable_testing()
