@@ -2,6 +2,7 @@
 //   args              writes the argument list it received, each argument followed by a NUL
 //   exit N            writes "out" and "err" to its two streams and exits with N
 //   sleep             never ends by itself
+//   log TEXT          writes TEXT as a shared sign-in log line
 //   lock DIR N LOG GO waits for the named event GO, then takes the device lock in DIR N
 //                     times; inside, proves it is alone and appends one line to LOG
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop-shell/shared-signin/src/context.hpp"
 #include "desktop-shell/shared-signin/src/lock.hpp"
 #include "platform/wide_text.hpp"
 
@@ -75,6 +77,10 @@ int main() {
     write_all(GetStdHandle(STD_OUTPUT_HANDLE), "out");
     write_all(GetStdHandle(STD_ERROR_HANDLE), "err");
     return std::stoi(args[2]);
+  }
+  if (mode == "log" && args.size() == 3) {
+    tivar::signin::log_line(args[2]);
+    return 0;
   }
   if (mode == "sleep") {
     Sleep(INFINITE);

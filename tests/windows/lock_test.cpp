@@ -164,6 +164,15 @@ TEST_F(SharedDirEnv, HomeWithAnUnpairedSurrogateIsNotUnicodeAndHashesNothing) {
   EXPECT_EQ(shared_dir(), platform::temp_dir() + "tivar-signin-84222325");
 }
 
+TEST(LogLine, IsOneLineEndingInALineFeedAlone) {
+  auto r = platform::run_process({.program = "tivar_win_child", .args = {"log", "start: off"},
+                                  .stdin_mode = platform::Input::null_device,
+                                  .stdout_mode = platform::Output::capture,
+                                  .stderr_mode = platform::Output::capture});
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->err, "[tivar-signin] start: off\n");
+}
+
 TEST(SignOutStamp, WrittenAndReadBackWithoutARecord) {
   TempDir dir("stamp");
   EXPECT_EQ(read_signed_out_at(dir.text()), 0) << "no file";
