@@ -110,6 +110,8 @@ Result<HttpReply, NetErrorKind> post_json(const HttpClient& client, std::string_
   int all = left_ms(headers_deadline);
   int connect = client.connect_timeout_ms > 0 ? static_cast<int>(client.connect_timeout_ms) : all;
   ok = ok && WinHttpSetTimeouts(request.h, all, connect < all ? connect : all, all, all);
+  // Before sending as well: Wine takes the socket's time-out for the reply when it sends.
+  ok = ok && set_receive_timeout(request.h, headers_deadline);
 
   std::wstring headers = L"Content-Type: application/json\r\n";
   // HTTP/1.1 only (WinHTTP's default), so no header-compression table ever holds the token.
