@@ -1,5 +1,7 @@
-// Starting child processes. A program named without a "/" is searched for on PATH; the
-// child inherits the environment and the current directory.
+// Starting child processes; the child inherits the environment and the current directory.
+// A program named without a directory part is searched for: on PATH here; on Windows with
+// ".exe" added to a name without extension, in the executable's own directory, the system
+// directory, the Windows directory, then PATH.
 #pragma once
 
 #include <chrono>
@@ -25,6 +27,7 @@ struct ProcessRequest {
   // With `wait`: once this much time has passed the child is killed (SIGKILL) and reaped,
   // and the outcome says `timed_out`. Empty: no limit.
   std::optional<std::chrono::milliseconds> time_limit;
+  bool no_window = false;  // Windows: CREATE_NO_WINDOW, no console window for a console program
 };
 
 struct ProcessOutcome {
@@ -36,12 +39,18 @@ struct ProcessOutcome {
   std::string err;
 };
 
-// The full path of a program: the name itself when it holds a "/", else the first regular,
-// executable file of that name in a PATH directory. Error: "program not found".
+// The full path of a program: the name itself when it has a directory part, else the first
+// file found by the search above (here: a regular, executable file). Error: "program not found".
 Result<std::string> find_program(const std::string& name);
 
 // Errors: "program not found", or "{message} (os error {code})".
 Result<ProcessOutcome> run_process(const ProcessRequest& request);
+
+// The command line that a Windows child gets: the program name, then each argument after one
+// blank. An argument that is empty or holds a blank or a tab is enclosed in double quotes;
+// backslashes before a double quote (and before the closing quote) are doubled and the
+// double quote itself escaped, so that the C runtime's parser gives back the argument list.
+std::string windows_command_line(const std::string& program, const std::vector<std::string>& args);
 
 // The running executable's own full path.
 Result<std::string> current_exe_path();

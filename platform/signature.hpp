@@ -1,7 +1,8 @@
-// Code-signature check of a downloaded installer before it may be started. Authenticode
-// files (PE and MSI, chosen by the ".exe" and ".msi" names) are verified with
-// "osslsigncode verify" against a trust bundle; every other kind has no verifier here and
-// is refused.
+// Code-signature check of a downloaded installer before it may be started. On Windows the
+// system verifies it (WinVerifyTrust, generic verification, no UI) and the trust bundle is
+// not used. On Linux Authenticode files (PE and MSI, chosen by the ".exe" and ".msi" names)
+// are verified with "osslsigncode verify" against the bundle; every other kind has no
+// verifier and is refused.
 #pragma once
 
 #include <chrono>

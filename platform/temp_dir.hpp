@@ -4,7 +4,8 @@
 
 namespace tivar::platform {
 
-// TMPDIR when set and not empty, else "/tmp".
+// The user's temporary directory: TMPDIR when set and not empty, else "/tmp"; on Windows
+// GetTempPath2W where the system has it, else GetTempPathW (with its trailing "\").
 std::string temp_dir();
 
 }  // namespace tivar::platform

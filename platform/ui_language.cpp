@@ -3,7 +3,6 @@
 #include <array>
 #include <string>
 
-#include "platform/env.hpp"
 
 namespace tivar::platform {
 namespace {
@@ -53,8 +52,6 @@ constexpr std::array kRegions{
     Region{"zh_SG", 4}, Region{"nl_BE", 2}, Region{"it_CH", 2}, Region{"sv_FI", 2},
 };
 
-constexpr std::uint16_t kEnUs = 0x0409;
-
 }  // namespace
 
 std::uint16_t langid_from_locale(std::string_view locale) {
@@ -69,15 +66,7 @@ std::uint16_t langid_from_locale(std::string_view locale) {
       if (r.locale == tag) sub = r.sub;
     return static_cast<std::uint16_t>((sub << 10) | p.id);
   }
-  return kEnUs;
-}
-
-std::uint16_t user_ui_langid() {
-  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-    auto v = env_raw(name);
-    if (v && !v->empty()) return langid_from_locale(*v);
-  }
-  return kEnUs;
+  return kLangidEnUs;
 }
 
 }  // namespace tivar::platform

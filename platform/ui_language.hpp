@@ -11,7 +11,10 @@ namespace tivar::platform {
 // names give en-US (0x0409), the system default.
 std::uint16_t langid_from_locale(std::string_view locale);
 
-// From LC_ALL, LC_MESSAGES and LANG, the first one set and not empty.
+inline constexpr std::uint16_t kLangidEnUs = 0x0409;
+
+// The user's interface language: GetUserDefaultUILanguage on Windows; on Linux from
+// LC_ALL, LC_MESSAGES and LANG, the first one set and not empty.
 std::uint16_t user_ui_langid();
 
 }  // namespace tivar::platform

@@ -1,10 +1,9 @@
 #include "src/main/boot_language.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <vector>
 
 #include "platform/process.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tivar::shell {
 namespace {
@@ -25,24 +24,21 @@ std::vector<std::string> company_candidates(const BootLanguageSettings& s) {
 
 std::optional<std::uint32_t> last_word_number(std::string_view output) {
   // Invalid UTF-8 is never white space, so raw bytes can be split without decoding first.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(output.data());
-  const int32_t length = static_cast<int32_t>(output.size());
   std::string_view word;
-  int32_t i = 0;
-  int32_t word_start = -1;
-  while (i < length) {
-    int32_t at = i;
-    UChar32 c;
-    U8_NEXT(bytes, i, length, c);
-    bool space = c >= 0 && u_isUWhiteSpace(c);
+  std::size_t i = 0;
+  std::size_t word_start = std::string_view::npos;
+  while (i < output.size()) {
+    std::size_t at = i;
+    auto c = platform::next_code_point(output, i);
+    bool space = c >= 0 && platform::is_white_space(c);
     if (space) {
-      if (word_start >= 0) word = output.substr(word_start, at - word_start);
-      word_start = -1;
-    } else if (word_start < 0) {
+      if (word_start != std::string_view::npos) word = output.substr(word_start, at - word_start);
+      word_start = std::string_view::npos;
+    } else if (word_start == std::string_view::npos) {
       word_start = at;
     }
   }
-  if (word_start >= 0) word = output.substr(word_start);
+  if (word_start != std::string_view::npos) word = output.substr(word_start);
   if (!word.empty() && word.front() == '+') word.remove_prefix(1);
   if (word.empty()) return std::nullopt;
   std::uint64_t value = 0;
@@ -72,6 +68,7 @@ std::string detect_boot_language(const BootLanguageSettings& settings) {
         .stdin_mode = platform::Input::null_device,
         .stdout_mode = platform::Output::capture,
         .stderr_mode = platform::Output::capture,
+        .no_window = true,
     });
     if (!run) continue;
     if (auto number = last_word_number(run->out)) return language_for_langid(*number);

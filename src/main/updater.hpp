@@ -12,6 +12,7 @@
 #include "platform/result.hpp"
 #include "platform/signature.hpp"
 #include "src/main/download_slot.hpp"
+#include "src/main/installer_start.hpp"
 
 namespace tivar::shell {
 
@@ -55,15 +56,6 @@ Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, 
 // Answers the progress after the piece; `received` is the new `written`. The piece's text
 // is decoded in its own buffer, so a caller that moves it in makes no copy.
 Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data);
-
-struct InstallerStart {
-  std::string program;
-  std::vector<std::string> args;
-};
-// The program that runs the installer, chosen by its lower-cased file name.
-InstallerStart installer_start_for(const std::string& path);
-// Started and left running, output to the null device. Error: "Failed to start installer: {}".
-Status<> start_installer(const std::string& path);
 
 // Checks size and signature, then starts the installer; answers its path. The quit thread
 // is the caller's business.

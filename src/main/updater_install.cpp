@@ -1,48 +1,11 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 
-#include "platform/process.hpp"
 #include "src/main/updater.hpp"
 
 namespace tivar::shell {
-namespace {
-
-std::string lower_file_name(const std::string& path) {
-  std::string name = std::filesystem::path(path).filename().string();
-  for (char& c : name) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return name;
-}
-
-}  // namespace
-
-InstallerStart installer_start_for(const std::string& path) {
-  std::string name = lower_file_name(path);
-  if (name.size() >= 4 && (name.ends_with(".exe") || name.ends_with(".msi"))) {
-    // "start" takes the empty argument as the window title; what follows the path goes to
-    // the installer.
-    return {"cmd", {"/C", "start", "", path, "/S", "/UPDATE", "/R"}};
-  }
-  if (name.size() >= 9 && name.ends_with(".appimage")) return {path, {}};
-  return {"xdg-open", {path}};
-}
-
-Status<> start_installer(const std::string& path) {
-  InstallerStart start = installer_start_for(path);
-  platform::ProcessRequest req;
-  req.program = start.program;
-  req.args = start.args;
-  req.stdout_mode = platform::Output::null_device;
-  req.stderr_mode = platform::Output::null_device;
-  req.wait = false;
-  auto run = platform::run_process(req);
-  if (!run) return err("Failed to start installer: " + run.error());
-  return ok_status();
-}
 
 Result<std::string> update_install(DownloadSlot& slot, const platform::SignatureTrust& trust) {
   Download d;

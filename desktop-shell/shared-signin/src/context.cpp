@@ -1,11 +1,9 @@
 #include "desktop-shell/shared-signin/src/context.hpp"
 
-#include <cerrno>
-#include <unistd.h>
-
 #include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "desktop-shell/shared-signin/src/text.hpp"
 #include "platform/env.hpp"
+#include "platform/std_stream.hpp"
 
 namespace tivar::signin {
 
@@ -47,13 +45,7 @@ void log_line(std::string_view text) {
   std::string line = "[tivar-signin] ";
   line += text;
   line += '\n';
-  std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(STDERR_FILENO, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // no reader attached: the line is lost, which is no error
-    done += static_cast<std::size_t>(n);
-  }
+  platform::write_stderr(line);  // no reader attached: the line is lost, which is no error
 }
 
 }  // namespace tivar::signin

@@ -28,6 +28,9 @@ inline constexpr const char* kUserAgent = "TivarDesktop-Signin/0.1.0";
 // cannot be built; a fatal error when neither can.
 HttpClient http_client();
 
+// Bodies larger than this are no reply of the platform's sign-in endpoints.
+inline constexpr std::size_t kMaxReplyBody = 4u << 20;
+
 // A reply whose status and headers arrived. The body is read only for 2xx.
 struct HttpReply {
   long status = 0;

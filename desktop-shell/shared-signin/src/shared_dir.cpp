@@ -1,16 +1,12 @@
 #include "desktop-shell/shared-signin/src/shared_dir.hpp"
 
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "desktop-shell/shared-signin/src/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/env.hpp"
-#include "platform/os_error.hpp"
+#include "platform/path.hpp"
 #include "platform/temp_dir.hpp"
 
 namespace tivar::signin {
@@ -35,8 +31,7 @@ std::string shared_dir() {
   if (auto given = platform::env_raw("TIVAR_SIGNIN_DIR"); given && !given->empty()) return *given;
   auto base = platform::env_raw("XDG_RUNTIME_DIR");
   std::string dir = (base && !base->empty()) ? *base : platform::temp_dir();
-  if (dir.empty() || dir.back() != '/') dir += '/';
-  return dir + shared_dir_name(platform::env_raw("HOME"));
+  return platform::join_path(std::move(dir), shared_dir_name(platform::env_raw("HOME")));
 }
 
 std::int64_t parse_stamp(std::string_view text) {
@@ -52,53 +47,6 @@ std::int64_t parse_stamp(std::string_view text) {
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) return 0;
   return value;
-}
-
-bool is_private_dir(const std::string& dir) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-std::int64_t read_signed_out_at(const std::string& dir) {
-  // A directory someone else could write to says nothing about this user's sign-outs.
-  if (!is_private_dir(dir)) return 0;
-  std::string path = dir + "/" + kStampFileName;
-  // Non-blocking so that a FIFO put in its place cannot hang the watcher.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return 0;
-  struct stat st {};
-  std::string text;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[4096];
-  while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) ok = false;
-    if (n <= 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok ? parse_stamp(text) : 0;
-}
-
-Status<> create_dir_all(const std::string& dir) {
-  if (dir.empty()) return err(platform::os_error_text(ENOENT));
-  for (std::size_t pos = 1;; ++pos) {
-    pos = dir.find('/', pos);
-    std::string part = dir.substr(0, pos);
-    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      return err(platform::os_error_text(errno));
-    }
-    if (pos == std::string::npos) break;
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return err(platform::os_error_text(errno));
-  if (!S_ISDIR(st.st_mode)) return err(platform::os_error_text(ENOTDIR));
-  // Under a shared temporary directory the name can be guessed: another user's directory,
-  // or one that others may write to, could hold their lock or their stamp.
-  if (!is_private_dir(dir)) return err(platform::os_error_text(EACCES));
-  return ok_status();
 }
 
 }  // namespace tivar::signin

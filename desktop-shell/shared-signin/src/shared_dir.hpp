@@ -27,6 +27,9 @@ std::string shared_dir_name(const std::optional<std::string>& home);
 // The stamp in dir's "signed-out-at"; 0 when it is missing, unreadable or malformed.
 std::int64_t read_signed_out_at(const std::string& dir);
 
+// Replaces dir's "signed-out-at" with "{stamp}\n"; failures are ignored. Callers hold the lock.
+void write_stamp(const std::string& dir, std::int64_t stamp);
+
 // The stamp text rule on its own: optional sign, digits, within 64 bits, white space around.
 std::int64_t parse_stamp(std::string_view text);
 

@@ -1,40 +1,11 @@
 #include "desktop-shell/shared-signin/src/sign_out.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "desktop-shell/shared-signin/src/lock.hpp"
 #include "desktop-shell/shared-signin/src/shared_dir.hpp"
 
 namespace tivar::signin {
-namespace {
-
-// Rewritten in place: readers without the lock may see it half written and read 0 or a prefix.
-void write_stamp(const std::string& dir, std::int64_t stamp) {
-  std::string path = dir + "/" + kStampFileName;
-  // No link is followed and a FIFO cannot block the holder of the lock.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return;
-  }
-  std::string text = std::to_string(stamp) + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-}
-
-}  // namespace
 
 std::int64_t next_stamp(std::int64_t now, std::int64_t old) {
   // At the very top nothing is larger; staying there still marks a sign-out for anyone who

@@ -167,10 +167,11 @@ TEST_F(InstallTest, TheProgramIsChosenByTheLowerCasedFileName) {
   struct Row {
     std::string path, program;
     std::vector<std::string> args;
+    bool no_window = false;  // only the command interpreter opens no console window
   };
   const std::vector<Row> rows = {
-      {"/u/A.EXE", "cmd", {"/C", "start", "", "/u/A.EXE", "/S", "/UPDATE", "/R"}},
-      {"/u/a.Msi", "cmd", {"/C", "start", "", "/u/a.Msi", "/S", "/UPDATE", "/R"}},
+      {"/u/A.EXE", "cmd", {"/C", "start", "", "/u/A.EXE", "/S", "/UPDATE", "/R"}, true},
+      {"/u/a.Msi", "cmd", {"/C", "start", "", "/u/a.Msi", "/S", "/UPDATE", "/R"}, true},
       {"/u/Tivar.AppImage", "/u/Tivar.AppImage", {}},
       {"/u/t.deb", "xdg-open", {"/u/t.deb"}},
       {"/u/.exe.tar", "xdg-open", {"/u/.exe.tar"}},
@@ -180,6 +181,7 @@ TEST_F(InstallTest, TheProgramIsChosenByTheLowerCasedFileName) {
     InstallerStart s = installer_start_for(r.path);
     EXPECT_EQ(s.program, r.program);
     EXPECT_EQ(s.args, r.args);
+    EXPECT_EQ(s.no_window, r.no_window);
   }
 }
 
