@@ -93,6 +93,27 @@ class WebProcessE2E : public ::testing::Test {
 
   std::string stderr_text() { return read_file(err_path_); }
 
+  // Until the offline page covers a good part of the display; the last screenshot is kept
+  // in the build dir as `name`, to be looked at.
+  bool offline_page_on_screen(const std::string& name) {
+    const std::string png = std::filesystem::path(err_path_).parent_path() / name;
+    bool shown = sd::wait_until(
+        [&] {
+          if (!screenshot(png).ok()) return false;
+          auto share = colour_share(png, "#0b1220");
+          return share.ok() && *share >= 0.1;
+        },
+        kDeadline, 300ms);
+    std::error_code ec;
+    std::filesystem::copy_file(png, std::string(TIVAR_WEB_PROCESS_E2E_OUT) + "/" + name,
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    return shown;
+  }
+
+  bool stderr_has(const std::string& line) {
+    return sd::wait_until([&] { return stderr_text().find(line) != std::string::npos; }, kDeadline);
+  }
+
   static json call(const std::string& command, const json& args) { return json::array({command, args}); }
 
   ShellProcess shell_;
@@ -154,30 +175,36 @@ TEST_F(WebProcessE2E, MainWindowEndsOnTheOfflinePageWhenItsPageKeepsLosingItsWeb
     ::kill(current, SIGKILL);
   }
 
-  const std::string gave_up = "window main: the page's web process crashed again; giving up on the page\n";
-  ASSERT_TRUE(sd::wait_until([&] { return stderr_text().find(gave_up) != std::string::npos; }, kDeadline))
+  ASSERT_TRUE(stderr_has("window main: the page's web process crashed again; giving up on the page\n"))
       << stderr_text();
   // The offline page's retries fail until it has been seen.
   ASSERT_TRUE(sd::set_replies({{"GET /app/win/drive", {{"status", 0}}}}));
   EXPECT_EQ(sd::requests_to("POST", "/__report/main/loaded").size(), 4u);
-
-  const std::string png = std::filesystem::path(err_path_).parent_path() / "web-process-offline.png";
-  EXPECT_TRUE(sd::wait_until(
-      [&] {
-        if (!screenshot(png).ok()) return false;
-        auto share = colour_share(png, "#0b1220");
-        return share.ok() && *share >= 0.1;
-      },
-      kDeadline, 300ms))
-      << stderr_text();
-  std::error_code ec;
-  std::filesystem::copy_file(png, std::string(TIVAR_WEB_PROCESS_E2E_OUT) + "/web-process-offline.png",
-                             std::filesystem::copy_options::overwrite_existing, ec);
+  EXPECT_TRUE(offline_page_on_screen("web-process-offline.png")) << stderr_text();
 
   // The shell is alive, and the offline page's retry brings the page back.
   ASSERT_TRUE(sd::set_replies(json::object()));
   EXPECT_TRUE(loaded("main", 5)) << stderr_text();
   EXPECT_EQ(step("main", {call("tivar_window_ctl", {{"op", "Size"}})}), kUnknownOp);
+}
+
+TEST_F(WebProcessE2E, OfflinePageThatLosesItsWebProcessIsShownAgainAndGoesOnRetrying) {
+  // The page cannot come back: its reload fails and the offline page shows.
+  ASSERT_TRUE(sd::set_replies({{"GET /app/win/drive", {{"status", 0}}}}));
+  const auto first = web_processes(shell_.pid);
+  ASSERT_EQ(first.size(), 1u);
+  ::kill(*first.begin(), SIGKILL);
+  ASSERT_TRUE(offline_page_on_screen("offline-before-crash.png")) << stderr_text();
+
+  const pid_t offline = new_web_process(first);
+  ASSERT_NE(offline, 0);
+  ::kill(offline, SIGKILL);
+  ASSERT_TRUE(stderr_has("window main: the page's web process crashed; showing the page again (2 of 3)\n"))
+      << stderr_text();
+
+  // Only an offline page that is there again can bring the page back.
+  ASSERT_TRUE(sd::set_replies(json::object()));
+  EXPECT_TRUE(loaded("main", 2)) << stderr_text();
 }
 
 }  // namespace
