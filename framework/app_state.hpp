@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <typeindex>
@@ -19,18 +20,33 @@
 #include <vector>
 
 #include "framework/app.hpp"
+#include "framework/crash_streak.hpp"
 #include "framework/events.hpp"
 #include "framework/invoke.hpp"
 #include "framework/window.hpp"
 
 namespace tivar::fw {
 
+// A document that the web view shows from a string, not from an address.
+struct OwnHtml {
+  std::string html;
+  std::string base_uri;
+};
+
 struct WebViewImpl {
   WebKitWebView* view = nullptr;
   bool error_page_enabled = true;
   std::function<void(bool, int)> navigation_completed;
+  std::function<void()> page_lost;
   bool load_failed = false;  // set by load-failed, read at load-finished
   int load_failed_status = 0;
+  bool http_error = false;  // the committed main resource answered 400 or above
+  std::optional<OwnHtml> own_html;  // the last one asked for
+  bool showing_own_html = false;    // it is what the last commit put up
+  CrashStreak crashes;
+  // A hand-off to another program without a user gesture is allowed once until the user
+  // next presses a key or a button in the window.
+  bool gestureless_handoff_spent = false;
 };
 
 struct WindowRec {
@@ -104,6 +120,10 @@ bool run_core_command(Call& call);  // false: no such framework command
 void dispatch_to_pages(AppState& s, const std::string& event, const std::string& payload_json);
 void forget_page_listeners(AppState& s, unsigned long long window_id);
 void connect_native_webview(WindowRec& rec);
+void connect_web_process_recovery(WindowRec& rec);
+void connect_external_schemes(WindowRec& rec);
+// Shows `html` and remembers it, so that it can be shown again after a crash.
+void load_own_html(WebViewImpl& web, const std::string& html, const std::string& base_uri);
 std::string page_api_script();
 
 }  // namespace tivar::fw

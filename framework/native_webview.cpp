@@ -1,6 +1,8 @@
 // The offline page's hook on a web view: error page, navigation completed, HTML string.
 #include "framework/native_webview.hpp"
 
+#include <cstring>
+
 #include "framework/app_state.hpp"
 #include "framework/web_error.hpp"
 
@@ -8,16 +10,38 @@ namespace tivar::fw {
 
 namespace {
 
-void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+// An HTTP error answer to the page itself; those of its images, scripts and frames are the
+// page's own business.
+bool main_resource_failed(WebKitWebView* view) {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  WebKitURIResponse* response = resource ? webkit_web_resource_get_response(resource) : nullptr;
+  if (!response) return false;
+  const char* scheme = g_uri_peek_scheme(webkit_uri_response_get_uri(response));
+  if (!scheme || (std::strcmp(scheme, "http") != 0 && std::strcmp(scheme, "https") != 0)) return false;
+  return webkit_uri_response_get_status_code(response) >= 400;
+}
+
+// The address that a document shown from a string with this base address commits under.
+std::string own_html_uri(const std::string& base_uri) { return base_uri.empty() ? "about:blank" : base_uri; }
+
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* web = static_cast<WebViewImpl*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     web->load_failed = false;
     web->load_failed_status = 0;
+    web->http_error = false;
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    web->showing_own_html = web->own_html && uri && own_html_uri(web->own_html->base_uri) == uri;
+    web->http_error = main_resource_failed(view);
   } else if (event == WEBKIT_LOAD_FINISHED) {
-    bool ok = !web->load_failed;
-    int status = web->load_failed_status;
+    // As on the other platform, an HTTP error completes as a failure of unknown kind.
+    bool ok = !web->load_failed && !web->http_error;
+    int status = web->load_failed ? web->load_failed_status : 0;
     web->load_failed = false;
     web->load_failed_status = 0;
+    web->http_error = false;
+    if (ok) note_page_up(web->crashes, std::chrono::steady_clock::now());
     if (web->navigation_completed) {
       auto fn = web->navigation_completed;  // it may replace itself
       fn(ok, ok ? 0 : status);
@@ -69,8 +93,15 @@ void on_navigation_completed(NativeWebView v, std::function<void(bool, int)> fn)
   v.impl->navigation_completed = std::move(fn);
 }
 
+void on_page_lost(NativeWebView v, std::function<void()> fn) { v.impl->page_lost = std::move(fn); }
+
 void show_html(NativeWebView v, const std::string& html, const std::string& base_uri) {
-  webkit_web_view_load_html(v.impl->view, html.c_str(), base_uri.empty() ? nullptr : base_uri.c_str());
+  load_own_html(*v.impl, html, base_uri);
+}
+
+void load_own_html(WebViewImpl& web, const std::string& html, const std::string& base_uri) {
+  web.own_html = OwnHtml{html, base_uri};
+  webkit_web_view_load_html(web.view, html.c_str(), base_uri.empty() ? nullptr : base_uri.c_str());
 }
 
 }  // namespace tivar::fw

@@ -27,10 +27,18 @@ void set_error_page_enabled(NativeWebView v, bool enabled);
 
 // Called after each top-level navigation completes: ok, or not with a web error status
 // (0 unknown ... 6 server unreachable, 7 timeout, 12 cannot connect, 13 host name not
-// resolved, 14 cancelled, 16 unexpected). Replaces any earlier listener.
+// resolved, 14 cancelled, 16 unexpected). A page answered with an HTTP status of 400 or
+// above is not ok, status 0; a navigation the engine refuses by its policy is cancelled (14).
+// Replaces any earlier listener.
 void on_navigation_completed(NativeWebView v, std::function<void(bool ok, int web_error_status)> fn);
 
-// Shows `html` as the content of the web view; `base_uri` resolves its relative links.
+// Every web view shows its page again when its web process ends abnormally, a few times in
+// a row (crash_streak.hpp); past that `fn` runs instead, and without it the view goes blank.
+// Replaces any earlier listener.
+void on_page_lost(NativeWebView v, std::function<void()> fn);
+
+// Shows `html` as the content of the web view; `base_uri` resolves its relative links. After
+// a crash of the web process it is shown again, as long as it is what the view shows.
 void show_html(NativeWebView v, const std::string& html, const std::string& base_uri);
 
 }  // namespace tivar::fw

@@ -46,10 +46,9 @@ int web_error_status(GQuark domain, int code) {
       default: return 16;
     }
   }
-  // A navigation replaced by another one before it finished.
-  if (domain == WEBKIT_POLICY_ERROR && code == WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) {
-    return 14;
-  }
+  // The engine declined the load (replaced by another navigation, an address or a kind of
+  // content it does not show): nothing failed that a retry would mend.
+  if (domain == WEBKIT_POLICY_ERROR) return 14;
   if (domain == G_RESOLVER_ERROR) return 13;
   if (domain == G_IO_ERROR) return io_error_status(code);
   if (domain == G_TLS_ERROR) {

@@ -62,6 +62,7 @@ void window_destroy_cb(GtkWidget*, gpointer data) {
   s->windows.erase(it);
   // The view may still emit load signals while it is torn down; they must not reach rec.
   g_signal_handlers_disconnect_by_data(rec->web.view, &rec->web);
+  g_signal_handlers_disconnect_by_data(rec->web.view, rec.get());
   g_signal_handlers_disconnect_by_data(rec->window, rec.get());
   forget_page_listeners(*s, rec->id);
   g_cancellable_cancel(rec->cancellable);
@@ -147,6 +148,8 @@ Result<Window> build_window(const App& app, WindowSettings settings) {
     s.windows.emplace(raw->id, std::move(rec));
     connect_bridge(app, *raw);
     connect_native_webview(*raw);
+    connect_web_process_recovery(*raw);
+    connect_external_schemes(*raw);
 
     if (settings.maximized) gtk_window_maximize(raw->window);
     gtk_widget_show(view);

@@ -36,7 +36,8 @@ std::optional<std::string> offline_page_after_navigation(const OfflinePageArgs& 
                                                          int32_t web_error_status);
 
 // Turns the engine's own error page off and watches every top-level navigation of the web
-// view for as long as it lives. Runs on the loop thread.
+// view for as long as it lives; it also stands in for a page whose web process keeps
+// ending. Runs on the loop thread.
 void install_offline_page(OfflinePageArgs args, fw::NativeWebView view);
 
 // Queues install_offline_page on the window's web view; an error only when it cannot be queued.

@@ -16,6 +16,8 @@ void install_offline_page(OfflinePageArgs args, fw::NativeWebView view) {
       fw::show_html(view, *page, "about:blank");
     }
   });
+  // A page whose web process keeps ending: the offline page, whose retry tries it again.
+  fw::on_page_lost(view, [owned, view] { fw::show_html(view, offline_page_html(*owned, 0), "about:blank"); });
 }
 
 Status<> queue_offline_page(const fw::Window& main_window, OfflinePageArgs args) {

@@ -143,6 +143,9 @@ TEST(FrameworkNativeWebView, FailedNavigationsReachTheHookWithTheirStatus) {
   const std::vector<Row> rows = {
       {"https://evil" + std::string(tivar::config::kPlatformDomain) + "/", {false, 13}},
       {"http://127.0.0.1:" + std::to_string(closed_port()) + "/", {false, 12}},
+      // The stand-in answers 404 to what it has no page for: only the page itself counts.
+      {kOrigin + "/fw/none", {false, 0}},
+      {kOrigin + "/fw/broken-parts.html", {true, 0}},
       {kMainPage, {true, 0}},
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {

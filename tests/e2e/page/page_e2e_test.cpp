@@ -255,5 +255,103 @@ TEST_F(PageE2eTest, FailedHandOffPageIsRetriedAtTheStartAddress) {
   EXPECT_THAT(shell_stderr(shell), ::testing::HasSubstr("[tivar-signin] start: shared session \u2192 ticket hand-off\n"));
 }
 
+TEST_F(PageE2eTest, HttpErrorOnTheStartAddressShowsTheOfflinePageWhoseRetryBringsThePanel) {
+  // A proxy in front of the platform that cannot reach it.
+  ASSERT_TRUE(sd::set_replies({{"GET /app/pelk",
+                                {{"status", 503},
+                                 {"headers", {{"Content-Type", "text/html"}}},
+                                 {"body", "<body style=\"background:#ffffff\">upstream down</body>"}}}})
+                  .ok());
+  ShellRun shell;
+  start_shell(shell, {}, {{"TIVAR_SHARED_SIGNIN", "0"}});
+  ASSERT_GT(shell.pid, 0);
+
+  ASSERT_TRUE(wait_for(shell, "GET", "/app/pelk")) << shell_stderr(shell);
+  EXPECT_TRUE(wait_for_screen(shell, "offline-after-503.png", kOfflineBackground)) << shell_stderr(shell);
+  EXPECT_TRUE(sd::requests_to("POST", "/__report/panel").empty());
+
+  ASSERT_TRUE(sd::set_replies(nlohmann::json::object()).ok());
+  auto panel = wait_for(shell, "POST", "/__report/panel");
+  ASSERT_TRUE(panel) << shell_stderr(shell);
+  EXPECT_EQ(panel->json_body()["href"], config::kDefaultStartUrl);
+  EXPECT_TRUE(wait_for_screen(shell, "panel-after-503.png", kPanelBackground)) << shell_stderr(shell);
+}
+
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+// A desktop program registered for "mailto" and "tivar-test" addresses that writes each
+// address it is given as a line of `calls`; the folder goes first in XDG_DATA_DIRS.
+std::string make_scheme_handler(const std::string& calls) {
+  const std::string dir = make_temp_dir("handler");
+  const std::string apps = dir + "/applications";
+  std::filesystem::create_directories(apps);
+  write_file(dir + "/handler", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + calls + "'\n", true);
+  write_file(apps + "/tivar-test-handler.desktop",
+             "[Desktop Entry]\nType=Application\nName=Test handler\nNoDisplay=true\nExec=" + dir +
+                 "/handler %u\nMimeType=x-scheme-handler/mailto;x-scheme-handler/tivar-test;\n");
+  write_file(apps + "/mimeapps.list",
+             "[Default Applications]\nx-scheme-handler/mailto=tivar-test-handler.desktop\n"
+             "x-scheme-handler/tivar-test=tivar-test-handler.desktop\n");
+  return dir;
+}
+
+TEST_F(PageE2eTest, AddressesOfOtherSchemesGoToTheDesktopsProgramAndThePanelStays) {
+  // The panel asks for something slow first, and holds it while the addresses go out.
+  ASSERT_TRUE(sd::set_replies({{"GET /app/pelk/slow", {{"body", "done"}, {"stall_headers_s", 3}}}}).ok());
+  const std::string calls = make_temp_dir("handler-calls") + "/calls.txt";
+  const std::string handler = make_scheme_handler(calls);
+  ShellRun shell;
+  start_shell(shell, {kOrigin + "/app/pelk/links"},
+              {{"TIVAR_SHARED_SIGNIN", "0"}, {"XDG_DATA_DIRS", handler + ":/usr/local/share:/usr/share"}});
+  ASSERT_GT(shell.pid, 0);
+
+  auto loaded = wait_for(shell, "POST", "/__report/links/loaded");
+  ASSERT_TRUE(loaded) << shell_stderr(shell);
+  const std::string kept = loaded->json_body()["kept"];
+
+  // The page's own script navigation goes out; its second one, still without a user
+  // gesture, does not.
+  const std::string script_address = "tivar-test:open?from=script";
+  EXPECT_TRUE(sd::wait_until([&] { return !read_file(calls).empty(); }, kDeadline)) << shell_stderr(shell);
+  EXPECT_TRUE(sd::wait_until(
+      [&] {
+        return shell_stderr(shell).find("window main: a tivar-test: address without a user gesture is not handed on\n") !=
+               std::string::npos;
+      },
+      kDeadline))
+      << shell_stderr(shell);
+
+  // A click on the mail link.
+  const std::string png = make_temp_dir("screen") + "/links.png";
+  ASSERT_TRUE(screenshot(png).ok());
+  auto link = colour_box(png, "#1f6feb");
+  ASSERT_TRUE(link.ok()) << link.error();
+  ASSERT_TRUE(link->has_value()) << "no mail link on " << png;
+  const Box& b = **link;
+  ASSERT_TRUE(click(b.x + b.width / 2, b.y + b.height / 2).ok());
+  EXPECT_TRUE(sd::wait_until([&] { return lines_of(read_file(calls)).size() >= 2; }, kDeadline)) << shell_stderr(shell);
+  const std::int64_t clicked = now_ms();
+
+  // Past the offline page's retry time the same document is still there, and its request
+  // came through.
+  std::optional<sd::Request> later;
+  sd::wait_until(
+      [&] {
+        for (const auto& tick : sd::requests_to("POST", "/__report/links/tick")) {
+          if (tick.t >= clicked + 11000) later = tick;
+        }
+        return later || !shell_running(shell);
+      },
+      kDeadline);
+  ASSERT_TRUE(later) << shell_stderr(shell);
+  EXPECT_EQ(later->json_body(), (nlohmann::json{{"kept", kept}, {"slow", "done"}}));
+  EXPECT_EQ(sd::requests_to("GET", "/app/pelk/links").size(), 1u);
+  EXPECT_EQ(sd::requests_to("POST", "/__report/links/loaded").size(), 1u);
+  EXPECT_THAT(lines_of(read_file(calls)), ElementsAre(script_address, "mailto:support@tivar.ir"));
+}
+
 }  // namespace
 }  // namespace tivar::e2e
