@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "desktop-shell/shared-signin/src/context.hpp"
 #include "desktop-shell/shared-signin/src/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/env.hpp"
@@ -54,11 +55,33 @@ std::int64_t parse_stamp(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// Why a directory may not hold the shared files, none when it may. Under a shared temporary
+// directory the name can be guessed: another user's directory, or one that others may write to,
+// could hold their lock or their stamp.
+std::optional<std::string_view> refusal(const struct stat& st) {
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
+  return std::nullopt;
+}
+
+// The path as one line of the log: control characters become "?".
+std::string printable(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
 bool is_private_dir(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return !refusal(st);
 }
+
+}  // namespace
 
 std::int64_t read_signed_out_at(const std::string& dir) {
   // A directory someone else could write to says nothing about this user's sign-outs.
@@ -95,9 +118,10 @@ Status<> create_dir_all(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return err(platform::os_error_text(errno));
   if (!S_ISDIR(st.st_mode)) return err(platform::os_error_text(ENOTDIR));
-  // Under a shared temporary directory the name can be guessed: another user's directory,
-  // or one that others may write to, could hold their lock or their stamp.
-  if (!is_private_dir(dir)) return err(platform::os_error_text(EACCES));
+  if (auto why = refusal(st)) {
+    log_line("shared directory " + printable(dir) + " refused: " + std::string(*why));
+    return err(platform::os_error_text(EACCES));
+  }
   return ok_status();
 }
 

@@ -30,7 +30,8 @@ std::int64_t read_signed_out_at(const std::string& dir);
 // The stamp text rule on its own: optional sign, digits, within 64 bits, white space around.
 std::int64_t parse_stamp(std::string_view text);
 
-// mkdir -p, new directories private to the user. Error: the system's failure text.
+// mkdir -p, new directories private to the user. Error: the system's failure text. A directory
+// that is not the user's, or that others may write to, is refused, with a log line that says why.
 Status<> create_dir_all(const std::string& dir);
 
 }  // namespace tivar::signin

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -183,19 +184,38 @@ TEST_F(SignOutTest, StampInTheFutureGrowsByOne) {
   EXPECT_EQ(read_signed_out_at(dir_.string()), future + 1);
 }
 
-TEST_F(SignOutTest, StampThatIsALinkOrAFifoIsNeitherFollowedNorWaitedFor) {
+TEST_F(SignOutTest, AStampThatCannotBeWrittenIsLoggedAndTheSignOutStands) {
   ASSERT_TRUE(create_dir_all(dir_.string()));
   auto victim = dir_.parent_path() / "victim.txt";
   std::ofstream(victim) << "keep me";
-  fs::create_symlink(victim, dir_ / kStampFileName);
-  ASSERT_TRUE(sign_out_everywhere(context_));
+  struct Row {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"a link", [&] { fs::create_symlink(victim, dir_ / kStampFileName); },
+       "Too many levels of symbolic links (os error 40)"},
+      // Not waited for: the FIFO has no reader.
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((dir_ / kStampFileName).c_str(), 0600), 0); },
+       "No such device or address (os error 6)"},
+      {"a directory", [&] { fs::create_directory(dir_ / kStampFileName); }, "Is a directory (os error 21)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(dir_ / kStampFileName);
+    row.plant();
+    store_raw("not a record");
+    ::testing::internal::CaptureStderr();
+    auto result = sign_out_everywhere(context_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tivar-signin] sign-out stamp not written: " + row.reason + "\n");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(platform::credential_read(raw_address())->has_value());
+    EXPECT_FALSE(fs::exists(dir_ / kLockFileName));
+  }
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
-
-  fs::remove(dir_ / kStampFileName);
-  ASSERT_EQ(::mkfifo((dir_ / kStampFileName).c_str(), 0600), 0);
-  ASSERT_TRUE(sign_out_everywhere(context_));  // returns: the FIFO has no reader
-  EXPECT_FALSE(fs::exists(dir_ / kLockFileName));
 }
 
 TEST_F(SignOutTest, HeldLockIsBusyAndChangesNothing) {
