@@ -136,5 +136,27 @@ TEST_F(SigninE2E, ForgetHereSignsOutAndReturnsToTheDefaultPanelWhileForeignPages
   EXPECT_TRUE(sd::requests_to("", "/api/sso/client-session").empty());
 }
 
+TEST_F(SigninE2E, AHandOffFromAStartAddressThatABrowserReadsAsAnotherHostStaysOnTheAppHost) {
+  ASSERT_TRUE(signin::vault_write(signin::vault_ids(),
+                                  signin::to_json(*signin::new_shared_record("user-7", "refresh-token-0123456789"))));
+  ASSERT_TRUE(sd::add_replies({{"POST /api/auth/refresh",
+                                {{"body", {{"token", "access-1"}, {"refreshToken", "renewed-refresh-token-0001"}}}}}}));
+  // The stand-in redirects to any next that begins with one "/", as a platform may; "/\outside.test/x"
+  // would be https://outside.test/x to the window, whose page reports from there.
+  shell_ = start_shell({"https://app.tivar.ir/\\outside.test/x"}, {}, stderr_path_);
+  ASSERT_GT(shell_.pid, 0);
+
+  json landed = reports("landed", 1);
+  ASSERT_TRUE(landed.is_object()) << read_file(stderr_path_);
+  EXPECT_EQ(landed["href"], "https://app.tivar.ir/");
+  auto handoff = sd::requests_to("GET", "/api/sso/session");
+  ASSERT_EQ(handoff.size(), 1u);
+  EXPECT_EQ(handoff[0].path, "/api/sso/session?ticket=ticket-0123456789abcdef&next=%2F");
+  auto seen = sd::read_log();
+  ASSERT_TRUE(seen);
+  for (const auto& r : *seen) EXPECT_EQ(r.host, "app.tivar.ir") << r.method << " " << r.path;
+  EXPECT_TRUE(has_lines_in_order(read_file(stderr_path_), {"start: shared session \xE2\x86\x92 ticket hand-off"}));
+}
+
 }  // namespace
 }  // namespace tivar::e2e
