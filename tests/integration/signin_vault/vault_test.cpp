@@ -23,6 +23,21 @@ const std::string kToken = "rt-0123456789abcdef";
 
 platform::CredentialAddress raw_address() { return {vault_ids().service, vault_ids().account}; }
 
+// Items with the two attributes, locked or not, as the service lists them; -1 when it cannot.
+int shared_items() {
+  auto search = platform::run_process(
+      {.program = "gdbus",
+       .args = {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+                "--method", "org.freedesktop.Secret.Service.SearchItems",
+                "{'service': 'ir.tivar.desktop.signin', 'account': 'shared'}"},
+       .stdout_mode = platform::Output::capture,
+       .stderr_mode = platform::Output::capture});
+  if (!search || search->exit_code != 0) return -1;
+  int count = 0;
+  for (auto at = search->out.find("'/org/"); at != std::string::npos; at = search->out.find("'/org/", at + 1)) ++count;
+  return count;
+}
+
 class VaultTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(vault_delete(vault_ids())); }
@@ -78,6 +93,30 @@ TEST_F(VaultTest, AnotherClientFindsTheItemByServiceAndAccount) {
   // (unlocked items, locked items): exactly one unlocked item in the login collection.
   EXPECT_NE(search->out.find("'/org/freedesktop/secrets/collection/login/"), std::string::npos) << search->out;
   EXPECT_NE(search->out.find("], @ao [])"), std::string::npos) << search->out;
+}
+
+TEST_F(VaultTest, AWriteReplacesEveryItemOfTheAddressWhateverElseItCarries) {
+  auto store_as = [](const std::vector<std::string>& extra, const std::string& text) {
+    std::vector<std::string> args{"-c", "printf %s \"$0\" | secret-tool store --label=other \"$@\"", text,
+                                  "service", "ir.tivar.desktop.signin", "account", "shared"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto run = platform::run_process({.program = "sh", .args = args});
+    ASSERT_TRUE(run && run->exit_code == 0);
+  };
+  store_as({}, "no schema");
+  store_as({"xdg:schema", "org.example.other"}, "another schema");
+  store_as({"device", "laptop"}, "one more attribute");
+  ASSERT_EQ(shared_items(), 3);
+
+  auto record = to_json(*new_shared_record("u", kToken));
+  ASSERT_TRUE(vault_write(vault_ids(), record));
+  EXPECT_EQ(shared_items(), 1);
+  EXPECT_EQ(**platform::credential_read(raw_address()), record);
+
+  store_as({"xdg:schema", "org.example.other"}, "written after");
+  EXPECT_EQ(shared_items(), 2);
+  ASSERT_TRUE(vault_delete(vault_ids()));
+  EXPECT_EQ(shared_items(), 0);
 }
 
 TEST_F(VaultTest, StoredTextThatBreaksARuleIsNoRecord) {
