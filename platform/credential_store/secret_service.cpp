@@ -83,21 +83,17 @@ Result<Items> search(sc::Operation& op, SecretService* service, const Attributes
   return items;
 }
 
-// Unlocking may show the user a prompt; a dismissed one unlocks nothing and is no error here.
-Status<> unlock(sc::Operation& op, SecretService* service, const Items& items) {
-  GList* objects = nullptr;
-  for (const auto& item : items) {
-    if (secret_item_get_locked(item.get())) objects = g_list_prepend(objects, item.get());
-  }
+// How many of the objects the service unlocked. Unlocking may show the user a prompt; a dismissed
+// one unlocks nothing and is no error here.
+Result<int> unlock(sc::Operation& op, SecretService* service, GList* objects) {
   auto done = sc::wait(
       op, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) { secret_service_unlock(service, objects, c, cb, data); },
       /*may_prompt=*/true);
-  g_list_free(objects);
   if (!done) return err(sc::kNoAnswer);
   GError* error = nullptr;
-  secret_service_unlock_finish(service, done.get(), nullptr, &error);
+  gint unlocked = secret_service_unlock_finish(service, done.get(), nullptr, &error);
   if (error) return err(sc::take_error(error, "the Secret Service could not unlock the item"));
-  return ok_status();
+  return static_cast<int>(unlocked);
 }
 
 bool any_locked(const Items& items) {
@@ -109,10 +105,37 @@ bool any_locked(const Items& items) {
 Result<Items> find_items(sc::Operation& op, SecretService* service, const Attributes& attributes, bool secrets) {
   auto items = search(op, service, attributes, secrets);
   if (!items || !any_locked(*items)) return items;
-  if (auto unlocked = unlock(op, service, *items); !unlocked) return err(unlocked.error());
+  GList* locked = nullptr;
+  for (const auto& item : *items) {
+    if (secret_item_get_locked(item.get())) locked = g_list_prepend(locked, item.get());
+  }
+  auto unlocked = unlock(op, service, locked);
+  g_list_free(locked);
+  if (!unlocked) return err(unlocked.error());
   items = search(op, service, attributes, secrets);
   if (items && any_locked(*items)) return err("the keyring holding the item stays locked");
   return items;
+}
+
+// The collection new items go to, unlocked (which may prompt); none when the service has no
+// default collection yet, which the store then creates (which may prompt too).
+Result<Object<SecretCollection>> default_collection(sc::Operation& op, SecretService* service) {
+  auto done = sc::wait(op, [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
+    secret_collection_for_alias(service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, c, cb, data);
+  });
+  if (!done) return err(sc::kNoAnswer);
+  GError* error = nullptr;
+  Object<SecretCollection> collection(secret_collection_for_alias_finish(done.get(), &error));
+  if (error) return err(sc::take_error(error, "the Secret Service has no default collection"));
+  if (collection && secret_collection_get_locked(collection.get())) {
+    GList* objects = g_list_append(nullptr, collection.get());
+    auto unlocked = unlock(op, service, objects);
+    g_list_free(objects);
+    if (!unlocked) return err(unlocked.error());
+    // Left locked, the store would ask again, and a second prompt cannot be cancelled safely.
+    if (*unlocked == 0) return err("the keyring for new items stays locked");
+  }
+  return collection;
 }
 
 Status<> delete_item(sc::Operation& op, SecretItem* item) {
@@ -170,16 +193,19 @@ Status<> credential_write(const CredentialAddress& address, std::string_view tex
   // Locked items of the address are unlocked first, so that they can be replaced below.
   if (auto before = find_items(op, service->get(), attributes, /*secrets=*/false); !before) return err(before.error());
 
+  auto collection = default_collection(op, service->get());
+  if (!collection) return err(collection.error());
+
   SecretValue* value = secret_value_new(text.data(), static_cast<gssize>(text.size()), "text/plain");
   std::string label_text(label);
-  // The store unlocks a locked collection (a prompt) or creates a missing default one.
+  // A missing default collection is created, which may ask the user.
   auto done = sc::wait(
       op,
       [&](GCancellable* c, GAsyncReadyCallback cb, gpointer data) {
         secret_service_store(service->get(), schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label_text.c_str(),
                              value, c, cb, data);
       },
-      /*may_prompt=*/true);
+      /*may_prompt=*/!*collection);
   secret_value_unref(value);
   if (!done) return err(sc::kNoAnswer);
   GError* error = nullptr;

@@ -11,6 +11,7 @@
 #include "desktop-shell/shared-signin/src/context.hpp"
 #include "desktop-shell/shared-signin/src/handoff.hpp"
 #include "desktop-shell/shared-signin/src/record.hpp"
+#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "src/signin/signin_commands.hpp"
@@ -283,6 +284,31 @@ TEST_F(StoreConditions, EveryOperationInEveryStateOfTheStore) {
         break;
       }
     }
+  }
+}
+
+TEST_F(StoreConditions, AWriteIntoALockedCollectionAsksTheUserFirst) {
+  struct Row {
+    PromptAnswerer::Answer answer;
+    bool written;
+  };
+  for (const auto& row : {Row{PromptAnswerer::Answer::password, true}, Row{PromptAnswerer::Answer::dismiss, false}}) {
+    SCOPED_TRACE(row.written ? "answered" : "dismissed");
+    stop_daemon(keyring_);
+    ASSERT_TRUE(start_daemon(keyring_));
+    ASSERT_TRUE(clear_shared_items());
+    ASSERT_TRUE(lock_login());
+
+    PromptAnswerer user(row.answer);
+    auto written = signin::vault_write(signin::vault_ids(), kRecord);
+    EXPECT_EQ(user.stop(), 1);
+    EXPECT_EQ(written.ok(), row.written);
+
+    stop_daemon(keyring_);
+    ASSERT_TRUE(start_daemon(keyring_));
+    auto items = shared_items();
+    ASSERT_TRUE(items) << items.error();
+    EXPECT_EQ(*items, row.written ? 1 : 0);
   }
 }
 
