@@ -1,7 +1,7 @@
 // libsecret's synchronous calls wait the D-Bus default of 25 s per message and take no time
 // limit. A store operation here is instead a chain of its asynchronous calls, each waited for on
-// this thread's own main context against a deadline; a call still open at its deadline is
-// cancelled, so a stalled Secret Service costs the caller a bounded time.
+// this thread's own main context against a deadline; a call still open at its deadline is given
+// up on, so a stalled Secret Service costs the caller a bounded time.
 #pragma once
 
 #include <chrono>
@@ -43,7 +43,8 @@ struct Operation {
 
 // Starts the call and waits for its result until the operation's deadline (`may_prompt`: until
 // kPromptBound from now, and that time does not count against the deadline). Null when the time
-// ran out first; the call has then been cancelled, and so has the rest of the operation.
+// ran out first: the call has then been cancelled (one that may prompt is left to end on its own)
+// and so has the rest of the operation.
 Object<GAsyncResult> wait(Operation& operation, const Start& start, bool may_prompt = false);
 
 inline constexpr const char* kNoAnswer = "the Secret Service did not answer in time";
