@@ -70,7 +70,10 @@ void forget_shared_signin(std::function<void(CommandResult)> done) {
 
 void tivar_signin_state(fw::Call& call) {
   if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
-  fw::reply_ok(call.reply, to_json(read_signin_state()));
+  if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, to_json(SigninState{false}));
+  // The store may take seconds (an unlock prompt, a stalled service); the event loop does not wait.
+  fw::blocking_then<SigninState>(read_signin_state,
+                                 [reply = call.reply](SigninState state) { fw::reply_ok(reply, to_json(state)); });
 }
 
 void tivar_signin_mint(fw::Call& call) { exchange_command(call, "access", mint_task); }

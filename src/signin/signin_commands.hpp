@@ -22,6 +22,7 @@ struct SigninState {
 nlohmann::json to_json(const SigninState& state);
 
 // Whether a shared record is stored; false when switched off or the store fails. No lock.
+// Blocks on the store: the state command runs it on the blocking pool.
 SigninState read_signin_state();
 
 // A value for the page, or the error text that rejects its call.

@@ -97,6 +97,8 @@ std::string to_json(const SharedRecord& record) {
 std::optional<SharedRecord> parse_shared_record(std::string_view text) {
   // The JSON reader would skip a byte order mark; stored text with one is not a record.
   if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  // It would also end the text at a NUL, which JSON allows nowhere.
+  if (text.find('\0') != std::string_view::npos) return std::nullopt;
 
   bool repeated = false;
   std::array<bool, kKnownKeys.size()> seen{};

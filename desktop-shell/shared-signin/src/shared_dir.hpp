@@ -27,13 +27,14 @@ std::string shared_dir_name(const std::optional<std::string>& home);
 // The stamp in dir's "signed-out-at"; 0 when it is missing, unreadable or malformed.
 std::int64_t read_signed_out_at(const std::string& dir);
 
-// Replaces dir's "signed-out-at" with "{stamp}\n"; failures are ignored. Callers hold the lock.
-void write_stamp(const std::string& dir, std::int64_t stamp);
+// Replaces dir's "signed-out-at" with "{stamp}\n". Callers hold the lock.
+Status<> write_stamp(const std::string& dir, std::int64_t stamp);
 
 // The stamp text rule on its own: optional sign, digits, within 64 bits, white space around.
 std::int64_t parse_stamp(std::string_view text);
 
-// mkdir -p, new directories private to the user. Error: the system's failure text.
+// mkdir -p, new directories private to the user. Error: the system's failure text. A directory
+// that is not the user's, or that others may write to, is refused, with a log line that says why.
 Status<> create_dir_all(const std::string& dir);
 
 }  // namespace tivar::signin

@@ -1,18 +1,39 @@
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "desktop-shell/shared-signin/src/context.hpp"
 #include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "platform/os_error.hpp"
 
 namespace tivar::signin {
 namespace {
 
+// Why a directory may not hold the shared files, none when it may. Under a shared temporary
+// directory the name can be guessed: another user's directory, or one that others may write to,
+// could hold their lock or their stamp.
+std::optional<std::string_view> refusal(const struct stat& st) {
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) return "other users may write to it";
+  return std::nullopt;
+}
+
+// The path as one line of the log: control characters become "?".
+std::string printable(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return out;
+}
+
 bool is_private_dir(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return !refusal(st);
 }
 
 }  // namespace
@@ -52,32 +73,38 @@ Status<> create_dir_all(const std::string& dir) {
   struct stat st {};
   if (::stat(dir.c_str(), &st) != 0) return err(platform::os_error_text(errno));
   if (!S_ISDIR(st.st_mode)) return err(platform::os_error_text(ENOTDIR));
-  // Under a shared temporary directory the name can be guessed: another user's directory,
-  // or one that others may write to, could hold their lock or their stamp.
-  if (!is_private_dir(dir)) return err(platform::os_error_text(EACCES));
+  if (auto why = refusal(st)) {
+    log_line("shared directory " + printable(dir) + " refused: " + std::string(*why));
+    return err(platform::os_error_text(EACCES));
+  }
   return ok_status();
 }
 
 // Rewritten in place: readers without the lock may see it half written and read 0 or a prefix.
-void write_stamp(const std::string& dir, std::int64_t stamp) {
+Status<> write_stamp(const std::string& dir, std::int64_t stamp) {
   std::string path = dir + "/" + kStampFileName;
   // No link is followed and a FIFO cannot block the holder of the lock.
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return;
+  if (fd < 0) return err(platform::os_error_text(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return;
+    return err("not a regular file");
   }
   std::string text = std::to_string(stamp) + "\n";
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      int code = n < 0 ? errno : 0;
+      ::close(fd);
+      return err(code ? platform::os_error_text(code) : std::string(platform::kWriteZero));
+    }
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  if (::close(fd) != 0) return err(platform::os_error_text(errno));
+  return ok_status();
 }
 
 }  // namespace tivar::signin

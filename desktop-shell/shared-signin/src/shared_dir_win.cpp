@@ -70,19 +70,28 @@ Status<> create_dir_all(const std::string& dir) {
 }
 
 // Rewritten in place: readers without the lock may see it half written and read 0 or a prefix.
-void write_stamp(const std::string& dir, std::int64_t stamp) {
+Status<> write_stamp(const std::string& dir, std::int64_t stamp) {
   std::wstring path = platform::to_wide(platform::join_path(dir, kStampFileName));
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
+  if (file == INVALID_HANDLE_VALUE) return err(error_text(GetLastError()));
   std::string text = std::to_string(stamp) + "\n";
   DWORD done = 0;
   while (done < text.size()) {
     DWORD n = 0;
-    if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0) break;
+    if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr)) {
+      DWORD code = GetLastError();
+      CloseHandle(file);
+      return err(error_text(code));
+    }
+    if (n == 0) {
+      CloseHandle(file);
+      return err(std::string(platform::kWriteZero));
+    }
     done += n;
   }
   CloseHandle(file);
+  return ok_status();
 }
 
 }  // namespace tivar::signin

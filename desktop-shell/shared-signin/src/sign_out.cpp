@@ -26,7 +26,10 @@ Result<bool, SigninError> sign_out_everywhere(const SigninContext& context) {
   // Text that is not a valid record goes too.
   if (!vault_delete(context.vault)) return err(no_vault_error());
 
-  if (create_dir_all(context.dir)) write_stamp(context.dir, next_stamp(now_ms(), read_signed_out_at(context.dir)));
+  // The sign-out stands without its stamp; only the other apps' web sign-in outlives it then.
+  auto made = create_dir_all(context.dir);
+  auto stamped = made ? write_stamp(context.dir, next_stamp(now_ms(), read_signed_out_at(context.dir))) : made;
+  if (!stamped) log_line("sign-out stamp not written: " + stamped.error());
   release_lock(*lock);
   return had_record;
 }

@@ -13,6 +13,9 @@ constexpr std::size_t kMaxUserName = 513;
 
 constexpr const char* kEntryLabel = "Tivar desktop apps: shared sign-in";
 
+// No UTF-16 code unit takes more than 3 bytes of UTF-8.
+static_assert(platform::kCredentialReadLimit == 3 * kMaxBlobUtf16Units);
+
 platform::CredentialAddress address_of(const VaultEntry& entry) { return {entry.service, entry.account}; }
 
 }  // namespace
@@ -52,7 +55,13 @@ Result<std::optional<SharedRecord>> read_shared_record(const VaultIds& ids) {
   auto stored = platform::credential_read(address_of(*entry));
   if (!stored) return err(stored.error());
   if (!stored->has_value()) return std::optional<SharedRecord>{};
-  return parse_shared_record(**stored);
+  const std::string& text = **stored;
+  // Longer than any write could have made it: not a record, whatever follows.
+  if (text.size() > platform::kCredentialReadLimit) return std::optional<SharedRecord>{};
+  auto units = utf16_length(text);
+  if (!units) return err("stored secret is not UTF-8 text");
+  if (*units > kMaxBlobUtf16Units) return std::optional<SharedRecord>{};
+  return parse_shared_record(text);
 }
 
 Result<std::optional<SharedRecord>> read_shared_record(const SigninContext& context) {

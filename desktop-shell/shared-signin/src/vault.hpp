@@ -40,8 +40,9 @@ Status<> vault_write(const VaultIds& ids, std::string_view text);
 // A missing entry counts as success.
 Status<> vault_delete(const VaultIds& ids);
 
-// A record; none for no entry or text that is not a valid record; an error when the store
-// failed. The error text is the store's own: callers report only their own word.
+// A record; none for no entry or text that is not a valid record (text longer than a write
+// allows included); an error when the store failed, is locked, or holds bytes that are not
+// text. The error text is the store's own: callers report only their own word.
 Result<std::optional<SharedRecord>> read_shared_record(const SigninContext& context);
 Result<std::optional<SharedRecord>> read_shared_record(const VaultIds& ids);
 

@@ -1,6 +1,7 @@
 // The sign-in commands and the signed-out-elsewhere watcher in the real shell, against the
 // stand-in platform and the sandbox's keyring.
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,7 @@
 #include "desktop-shell/shared-signin/src/sign_out.hpp"
 #include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
+#include "platform/process.hpp"
 #include "tests/fixtures/shell_process.hpp"
 #include "tests/fixtures/standin.hpp"
 
@@ -134,6 +136,61 @@ TEST_F(SigninE2E, ForgetHereSignsOutAndReturnsToTheDefaultPanelWhileForeignPages
       << log;
   EXPECT_TRUE(sd::requests_to("", "/api/sso/ticket").empty());  // the foreign calls touched nothing
   EXPECT_TRUE(sd::requests_to("", "/api/sso/client-session").empty());
+}
+
+TEST_F(SigninE2E, AHandOffFromAStartAddressThatABrowserReadsAsAnotherHostStaysOnTheAppHost) {
+  ASSERT_TRUE(signin::vault_write(signin::vault_ids(),
+                                  signin::to_json(*signin::new_shared_record("user-7", "refresh-token-0123456789"))));
+  ASSERT_TRUE(sd::add_replies({{"POST /api/auth/refresh",
+                                {{"body", {{"token", "access-1"}, {"refreshToken", "renewed-refresh-token-0001"}}}}}}));
+  // The stand-in redirects to any next that begins with one "/", as a platform may; "/\outside.test/x"
+  // would be https://outside.test/x to the window, whose page reports from there.
+  shell_ = start_shell({"https://app.tivar.ir/\\outside.test/x"}, {}, stderr_path_);
+  ASSERT_GT(shell_.pid, 0);
+
+  json landed = reports("landed", 1);
+  ASSERT_TRUE(landed.is_object()) << read_file(stderr_path_);
+  EXPECT_EQ(landed["href"], "https://app.tivar.ir/");
+  auto handoff = sd::requests_to("GET", "/api/sso/session");
+  ASSERT_EQ(handoff.size(), 1u);
+  EXPECT_EQ(handoff[0].path, "/api/sso/session?ticket=ticket-0123456789abcdef&next=%2F");
+  auto seen = sd::read_log();
+  ASSERT_TRUE(seen);
+  for (const auto& r : *seen) EXPECT_EQ(r.host, "app.tivar.ir") << r.method << " " << r.path;
+  EXPECT_TRUE(has_lines_in_order(read_file(stderr_path_), {"start: shared session \xE2\x86\x92 ticket hand-off"}));
+}
+
+// The sandbox's keyring daemon, as its bus knows it; 0 when it cannot tell.
+pid_t secret_service_pid() {
+  auto run = platform::run_process({.program = "gdbus",
+                                    .args = {"call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                             "/org/freedesktop/DBus", "--method",
+                                             "org.freedesktop.DBus.GetConnectionUnixProcessID", "org.freedesktop.secrets"},
+                                    .stdout_mode = platform::Output::capture,
+                                    .stderr_mode = platform::Output::null_device});
+  if (!run || run->exit_code != 0) return 0;
+  constexpr std::string_view kType = "(uint32 ";  // "(uint32 1234,)"
+  if (run->out.rfind(kType, 0) != 0) return 0;
+  return static_cast<pid_t>(std::stol(run->out.substr(kType.size())));
+}
+
+TEST_F(SigninE2E, AStalledSecretServiceHoldsTheStateAnswerButNotTheEventLoop) {
+  pid_t keyring = secret_service_pid();
+  ASSERT_GT(keyring, 0);
+  ASSERT_EQ(::kill(keyring, SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{keyring};
+
+  shell_ = start_shell({"https://app.tivar.ir/app/pelk/state"}, {}, stderr_path_);
+  ASSERT_GT(shell_.pid, 0);
+  json seen = reports("state", 1);
+  ASSERT_TRUE(seen.is_object()) << read_file(stderr_path_);
+  // The command that answers at once was not held up behind the store.
+  EXPECT_EQ(seen["order"], json::array({{{"cmd", "tivar_app_ready"}, {"ok", nullptr}},
+                                        {{"cmd", "tivar_signin_state"}, {"ok", {{"signed_in", false}}}}}));
+  EXPECT_TRUE(has_lines_in_order(read_file(stderr_path_), {"start: own sign-in (no-vault)"})) << read_file(stderr_path_);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,21 @@ using namespace std::chrono_literals;
 const std::string kToken = "rt-0123456789abcdef";
 
 platform::CredentialAddress raw_address() { return {vault_ids().service, vault_ids().account}; }
+
+// Items with the two attributes, locked or not, as the service lists them; -1 when it cannot.
+int shared_items() {
+  auto search = platform::run_process(
+      {.program = "gdbus",
+       .args = {"call", "--session", "--dest", "org.freedesktop.secrets", "--object-path", "/org/freedesktop/secrets",
+                "--method", "org.freedesktop.Secret.Service.SearchItems",
+                "{'service': 'ir.tivar.desktop.signin', 'account': 'shared'}"},
+       .stdout_mode = platform::Output::capture,
+       .stderr_mode = platform::Output::capture});
+  if (!search || search->exit_code != 0) return -1;
+  int count = 0;
+  for (auto at = search->out.find("'/org/"); at != std::string::npos; at = search->out.find("'/org/", at + 1)) ++count;
+  return count;
+}
 
 class VaultTest : public ::testing::Test {
  protected:
@@ -77,6 +93,30 @@ TEST_F(VaultTest, AnotherClientFindsTheItemByServiceAndAccount) {
   // (unlocked items, locked items): exactly one unlocked item in the login collection.
   EXPECT_NE(search->out.find("'/org/freedesktop/secrets/collection/login/"), std::string::npos) << search->out;
   EXPECT_NE(search->out.find("], @ao [])"), std::string::npos) << search->out;
+}
+
+TEST_F(VaultTest, AWriteReplacesEveryItemOfTheAddressWhateverElseItCarries) {
+  auto store_as = [](const std::vector<std::string>& extra, const std::string& text) {
+    std::vector<std::string> args{"-c", "printf %s \"$0\" | secret-tool store --label=other \"$@\"", text,
+                                  "service", "ir.tivar.desktop.signin", "account", "shared"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto run = platform::run_process({.program = "sh", .args = args});
+    ASSERT_TRUE(run && run->exit_code == 0);
+  };
+  store_as({}, "no schema");
+  store_as({"xdg:schema", "org.example.other"}, "another schema");
+  store_as({"device", "laptop"}, "one more attribute");
+  ASSERT_EQ(shared_items(), 3);
+
+  auto record = to_json(*new_shared_record("u", kToken));
+  ASSERT_TRUE(vault_write(vault_ids(), record));
+  EXPECT_EQ(shared_items(), 1);
+  EXPECT_EQ(**platform::credential_read(raw_address()), record);
+
+  store_as({"xdg:schema", "org.example.other"}, "written after");
+  EXPECT_EQ(shared_items(), 2);
+  ASSERT_TRUE(vault_delete(vault_ids()));
+  EXPECT_EQ(shared_items(), 0);
 }
 
 TEST_F(VaultTest, StoredTextThatBreaksARuleIsNoRecord) {
@@ -183,19 +223,38 @@ TEST_F(SignOutTest, StampInTheFutureGrowsByOne) {
   EXPECT_EQ(read_signed_out_at(dir_.string()), future + 1);
 }
 
-TEST_F(SignOutTest, StampThatIsALinkOrAFifoIsNeitherFollowedNorWaitedFor) {
+TEST_F(SignOutTest, AStampThatCannotBeWrittenIsLoggedAndTheSignOutStands) {
   ASSERT_TRUE(create_dir_all(dir_.string()));
   auto victim = dir_.parent_path() / "victim.txt";
   std::ofstream(victim) << "keep me";
-  fs::create_symlink(victim, dir_ / kStampFileName);
-  ASSERT_TRUE(sign_out_everywhere(context_));
+  struct Row {
+    const char* what;
+    std::function<void()> plant;
+    std::string reason;
+  };
+  const Row rows[] = {
+      {"a link", [&] { fs::create_symlink(victim, dir_ / kStampFileName); },
+       "Too many levels of symbolic links (os error 40)"},
+      // Not waited for: the FIFO has no reader.
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((dir_ / kStampFileName).c_str(), 0600), 0); },
+       "No such device or address (os error 6)"},
+      {"a directory", [&] { fs::create_directory(dir_ / kStampFileName); }, "Is a directory (os error 21)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    fs::remove_all(dir_ / kStampFileName);
+    row.plant();
+    store_raw("not a record");
+    ::testing::internal::CaptureStderr();
+    auto result = sign_out_everywhere(context_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[tivar-signin] sign-out stamp not written: " + row.reason + "\n");
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(platform::credential_read(raw_address())->has_value());
+    EXPECT_FALSE(fs::exists(dir_ / kLockFileName));
+  }
   std::ifstream in(victim);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep me");
-
-  fs::remove(dir_ / kStampFileName);
-  ASSERT_EQ(::mkfifo((dir_ / kStampFileName).c_str(), 0600), 0);
-  ASSERT_TRUE(sign_out_everywhere(context_));  // returns: the FIFO has no reader
-  EXPECT_FALSE(fs::exists(dir_ / kLockFileName));
 }
 
 TEST_F(SignOutTest, HeldLockIsBusyAndChangesNothing) {

@@ -50,6 +50,9 @@ TEST(RecordParseTest, AcceptsOnlyValidRecords) {
       {R"({"v":1,"user_id":"u","refresh_token":)" + t + "} {}", std::nullopt},
       {R"({"v":1,"user_id":"u","refresh_token":)" + t + "}x", std::nullopt},
       {"\xEF\xBB\xBF{\"v\":1,\"user_id\":\"u\",\"refresh_token\":" + t + "}", std::nullopt},
+      // A NUL after the value, as a C string's end, is a character after the value all the same.
+      {R"({"v":1,"user_id":"u","refresh_token":)" + t + std::string("}\0", 2), std::nullopt},
+      {R"({"v":1,"user_id":"u","refresh_token":)" + t + std::string("}\0{}", 4), std::nullopt},
       {"", std::nullopt},
       {"1", std::nullopt},
       {"null", std::nullopt},

@@ -148,14 +148,20 @@ TEST(CreateDirAllTest, RefusesADirectoryOthersMayWriteToOrThatIsNotOurs) {
   EXPECT_EQ(read_signed_out_at(base.string()), 1234);
 
   ASSERT_EQ(::chmod(base.c_str(), 0777), 0);  // as another user's guessable directory would be
+  ::testing::internal::CaptureStderr();
   auto open_to_all = create_dir_all(base.string());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[tivar-signin] shared directory " + base.string() + " refused: other users may write to it\n");
   ASSERT_FALSE(open_to_all);
   EXPECT_EQ(open_to_all.error(), "Permission denied (os error 13)");
   EXPECT_EQ(read_signed_out_at(base.string()), 0);
 
   ASSERT_EQ(::chmod(base.c_str(), 0700), 0);
   if (::geteuid() == 0 && ::chown(base.c_str(), 65534, 65534) == 0) {
+    ::testing::internal::CaptureStderr();
     EXPECT_FALSE(create_dir_all(base.string()));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "[tivar-signin] shared directory " + base.string() + " refused: it belongs to another user\n");
     EXPECT_EQ(read_signed_out_at(base.string()), 0);
   }
   fs::remove_all(base);

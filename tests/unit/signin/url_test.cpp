@@ -50,6 +50,44 @@ TEST(NormalizeNextTest, ReducesToOneSameOriginPath) {
   }
 }
 
+TEST(NormalizeNextTest, APathThatABrowserCouldReadAsAnotherHostFallsBackToTheRoot) {
+  struct Row {
+    std::string text, next;
+  };
+  const Row rows[] = {
+      {"https://app.tivar.ir/\\outside.test/x", "/"},
+      {"https://app.tivar.ir/\t/outside.test/x", "/"},
+      {"https://app.tivar.ir/\r/outside.test/x", "/"},
+      {"https://app.tivar.ir/\n/outside.test/x", "/"},
+      {"https://app.tivar.ir/app/pe\tlk", "/"},  // tab, CR and LF anywhere
+      {"/app?q=a\nb", "/"},
+      {"https://app.tivar.ir//\\outside.test", "/"},
+      // Percent-encoded, in either case, and encoded again.
+      {"https://app.tivar.ir/%5Coutside.test/x", "/"},
+      {"https://app.tivar.ir/%5coutside.test/x", "/"},
+      {"https://app.tivar.ir/%2Foutside.test/x", "/"},
+      {"https://app.tivar.ir/%2foutside.test/x", "/"},
+      {"https://app.tivar.ir/%09/outside.test/x", "/"},
+      {"https://app.tivar.ir/%0D/outside.test/x", "/"},
+      {"https://app.tivar.ir/%0a/outside.test/x", "/"},
+      {"https://app.tivar.ir/app?q=%09", "/"},
+      {"https://app.tivar.ir/%252F/outside.test", "/"},
+      {"https://app.tivar.ir/%25%35C/outside.test", "/"},
+      {"https://app.tivar.ir/%%35C/outside.test", "/"},
+      // Same-origin all the same: kept.
+      {"https://app.tivar.ir/app\\pelk", "/app\\pelk"},
+      {"https://app.tivar.ir/app%2Fpelk?x=%5C", "/app%2Fpelk?x=%5C"},
+      {"https://app.tivar.ir/%/x", "/%/x"},
+      {"https://app.tivar.ir/%2", "/%2"},
+      {"https://app.tivar.ir/%25", "/%25"},
+      {"//outside.test/x", "/outside.test/x"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(normalize_next(row.text), row.next);
+  }
+}
+
 TEST(SessionUrlTest, HandOffAddressOfTheDefaultStart) {
   EXPECT_EQ(session_url("T k/1", normalize_next(config::kDefaultStartUrl)),
             std::string(config::kAppOrigin) +
