@@ -107,6 +107,24 @@ BENCHMARK(BM_Corpus_ParseAndHref);
 BENCHMARK(BM_Corpus_Parse);
 BENCHMARK(BM_ShellAddresses_ParseAndHref);
 
+// A host of 1 MiB: labels of one non-ASCII letter ("\u00E9." repeated), which IDNA
+// converts one by one, beside an ASCII host of the same size.
+std::string megabyte_host(const std::string& unit) {
+  std::string host;
+  while (host.size() < (1u << 20)) host += unit;
+  return "http://" + host + "/";
+}
+void BM_MegabyteHost(benchmark::State& state, const std::string& unit) {
+  const std::string input = megabyte_host(unit);
+  for (auto _ : state) {
+    auto parsed = url::parse(input);
+    if (!parsed) state.SkipWithError("the host does not parse");
+    benchmark::DoNotOptimize(parsed);
+  }
+}
+BENCHMARK_CAPTURE(BM_MegabyteHost, NonAsciiLabels, std::string("\xC3\xA9."))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MegabyteHost, AsciiLabels, std::string("e."))->Unit(benchmark::kMillisecond);
+
 bool write_corpus(const char* path, const std::vector<Entry>& entries) {
   json out = json::array();
   for (const auto& e : entries) out.push_back({e.input, e.base ? json(*e.base) : json(nullptr)});

@@ -1,11 +1,14 @@
 // UI side of the invoke bridge: a call arrives as a WebKitUserMessage from the web process
-// extension, carrying the calling frame's URI; the web view it arrived on names the window.
+// extension (bridge_message.hpp) with the calling document's own URL and whether it was
+// still its frame's current document; the web view it arrived on names the window.
 #include <nlohmann/json.hpp>
 
 #include "framework/app_state.hpp"
+#include "framework/bridge_message.hpp"
 #include "framework/caller.hpp"
 #include "framework/invoke.hpp"
 #include "framework/manifest_glue.hpp"
+#include "framework/payload.hpp"
 #include "framework/reply.hpp"
 #include "manifest/access_check.hpp"
 
@@ -13,12 +16,19 @@ namespace tivar::fw {
 
 namespace {
 
-struct BridgeCtx {
+// One per web view, owned by it.
+struct BridgeState {
   std::weak_ptr<AppState> app;
-  unsigned long long window_id;
+  unsigned long long window_id = 0;
+  // A main-frame load has started and has neither committed a document nor ended. The
+  // extension's messages and the engine's load notices reach us in order over one
+  // connection, so a call that arrives meanwhile was made after the load began.
+  bool load_pending = false;
+  // The extension's number for the last load it saw begin, handed back when loads settle.
+  std::uint64_t load_begun = 0;
 };
 
-void bridge_ctx_free(gpointer data, GClosure*) { delete static_cast<BridgeCtx*>(data); }
+void bridge_state_free(gpointer data) { delete static_cast<BridgeState*>(data); }
 
 // Answers on the loop thread, whichever thread the reply comes from.
 ReplySink user_message_sink(const App& app, WebKitUserMessage* message) {
@@ -41,81 +51,101 @@ ReplySink user_message_sink(const App& app, WebKitUserMessage* message) {
   };
 }
 
-gboolean user_message_received_cb(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
-  auto* ctx = static_cast<BridgeCtx*>(data);
-  if (g_strcmp0(webkit_user_message_get_name(message), "tivar-invoke") != 0) return FALSE;
-  auto s = ctx->app.lock();
-  if (!s) return FALSE;
-  App app{s};
+std::string acl_refusal(const std::string& command) { return "Command " + command + " not allowed by ACL"; }
 
+void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);
-  Reply reply;
+  std::span<const std::uint8_t> bytes;
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_BYTESTRING)) {
+    gsize size = 0;
+    const void* data = g_variant_get_fixed_array(params, &size, 1);
+    bytes = {static_cast<const std::uint8_t*>(data), size};
+  }
+  auto frame = bridge::decode(bytes);
   Call call;
-  const char* cmd = "";
-  const char* frame_uri = "";
-  gboolean is_main = FALSE;
-  gboolean is_bytes = FALSE;
-  GVariant* data_v = nullptr;
-  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(ssbbay)"))) {
-    g_variant_get(params, "(&s&sbb@ay)", &cmd, &frame_uri, &is_main, &is_bytes, &data_v);
-  }
-  call.command = cmd;
+  if (frame) call.command = frame->command;
   call.reply = make_reply(call.command, user_message_sink(app, message));
-  if (!data_v) {
-    reply_error(call.reply, "malformed invoke message");
-    return TRUE;
-  }
-  gsize size = 0;
-  const auto* bytes = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(data_v, &size, 1));
-  if (is_bytes) {
-    call.payload = Bytes(bytes, bytes + size);
-  } else {
-    auto parsed = nlohmann::json::parse(bytes, bytes + size, nullptr, false);
-    if (parsed.is_discarded()) {
-      g_variant_unref(data_v);
-      reply_error(call.reply, "invalid args for command `" + call.command + "`: the payload is not JSON");
-      return TRUE;
-    }
-    call.payload = std::move(parsed);
-  }
-  g_variant_unref(data_v);
+  if (!frame) return reply_error(call.reply, "malformed invoke message");
 
-  WindowRec* rec = find_window(*s, ctx->window_id);
-  if (!rec || rec->web.view != view) {
-    reply_error(call.reply, "the calling web view belongs to no window");
-    return TRUE;
-  }
+  WindowRec* rec = find_window(*app.s, state.window_id);
+  if (!rec || rec->web.view != view) return reply_error(call.reply, "the calling web view belongs to no window");
   call.app = app;
   call.window = window_handle(app, *rec);
   call.webview_label = rec->label;
-  call.frame_url = frame_uri;
-  call.main_frame = is_main;
-  dispatch_call(call);
+  call.document_url = frame->document_url;
+  call.main_frame = frame->main_frame;
+  // A document that its frame has left, or is leaving, calls as nobody.
+  if (!frame->current_document || state.load_pending) return reply_error(call.reply, acl_refusal(call.command));
+  if (auto refusal = refuse_caller(call)) return reply_error(call.reply, *refusal);
+
+  if (frame->raw_bytes) {
+    call.payload = Bytes(frame->payload.begin(), frame->payload.end());
+  } else {
+    auto args = parse_arguments(call.command, frame->payload);
+    if (!args) return reply_error(call.reply, args.error());
+    call.payload = std::move(*args);
+  }
+  run_call(call);
+}
+
+gboolean user_message_received_cb(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+  auto* state = static_cast<BridgeState*>(data);
+  const char* name = webkit_user_message_get_name(message);
+  if (g_strcmp0(name, "tivar-load-begun") == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_UINT64)) state->load_begun = g_variant_get_uint64(params);
+    return TRUE;
+  }
+  if (g_strcmp0(name, bridge::kInvokeMessage) != 0) return FALSE;
+  auto s = state->app.lock();
+  if (!s) return FALSE;
+  receive_invoke(*state, App{s}, view, message);
   return TRUE;
 }
 
-// A new document in the main frame: the old one's event listeners are gone with it.
-void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  auto* ctx = static_cast<BridgeCtx*>(data);
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  if (auto s = ctx->app.lock()) forget_page_listeners(*s, ctx->window_id);
+// Tells the extension that the load it numbered has settled, so that the document the frame
+// now shows, a new one or the old one kept, may call again.
+void send_load_settled(WebKitWebView* view, const BridgeState& state) {
+  if (!state.load_begun) return;
+  WebKitUserMessage* msg = webkit_user_message_new("tivar-load-settled", g_variant_new_uint64(state.load_begun));
+  webkit_web_view_send_message_to_page(view, msg, nullptr, nullptr, nullptr);
+}
+
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* state = static_cast<BridgeState*>(data);
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      state->load_pending = true;
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      state->load_pending = false;
+      // A new document in the main frame: the old one's event listeners are gone with it.
+      if (auto s = state->app.lock()) forget_page_listeners(*s, state->window_id);
+      send_load_settled(view, *state);
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      if (state->load_pending) {  // ended without a new document
+        state->load_pending = false;
+        send_load_settled(view, *state);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace
 
-void dispatch_call(Call& call) {
-  AppState& s = *call.app.s;
+std::optional<std::string> refuse_caller(const Call& call) {
   // Only the main frame holds the page API; a call from any other frame is no page's call.
-  if (!call.main_frame) {
-    reply_error(call.reply, "Command " + call.command + " not allowed by ACL");
-    return;
-  }
-  manifest::CallerPage page = caller_page(call.frame_url);
-  if (auto refusal = manifest::check_call(manifest_access(*s.manifest), call.command, page, call.window.label,
-                                          call.webview_label)) {
-    reply_error(call.reply, *refusal);
-    return;
-  }
+  if (!call.main_frame) return acl_refusal(call.command);
+  AppState& s = *call.app.s;
+  return manifest::check_call(manifest_access(*s.manifest), call.command, caller_page(call.document_url),
+                              call.window.label, call.webview_label);
+}
+
+void run_call(Call& call) {
+  AppState& s = *call.app.s;
   bool handled = false;
   if (call.command.rfind("plugin:", 0) == 0) {
     handled = run_core_command(call);
@@ -126,10 +156,10 @@ void dispatch_call(Call& call) {
 }
 
 void connect_bridge(const App& app, WindowRec& rec) {
-  g_signal_connect_data(rec.web.view, "user-message-received", G_CALLBACK(user_message_received_cb),
-                        new BridgeCtx{app.s, rec.id}, bridge_ctx_free, GConnectFlags{});
-  g_signal_connect_data(rec.web.view, "load-changed", G_CALLBACK(load_changed_cb),
-                        new BridgeCtx{app.s, rec.id}, bridge_ctx_free, GConnectFlags{});
+  auto* state = new BridgeState{app.s, rec.id};
+  g_object_set_data_full(G_OBJECT(rec.web.view), "tivar-bridge", state, bridge_state_free);
+  g_signal_connect(rec.web.view, "user-message-received", G_CALLBACK(user_message_received_cb), state);
+  g_signal_connect(rec.web.view, "load-changed", G_CALLBACK(load_changed_cb), state);
 }
 
 }  // namespace tivar::fw

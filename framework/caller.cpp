@@ -20,9 +20,9 @@ std::string strip(std::string s, char c, bool front) {
 
 }  // namespace
 
-manifest::CallerPage caller_page(const std::string& frame_url) {
+manifest::CallerPage caller_page(const std::string& document_url) {
   manifest::CallerPage page;
-  auto parsed = url::parse(frame_url);
+  auto parsed = url::parse(document_url);
   if (!parsed.ok()) return page;
   const url::Url& u = *parsed;
   if (u.scheme == kAppScheme && u.host && *u.host == "localhost") {

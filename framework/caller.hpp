@@ -1,6 +1,7 @@
 // Internal: who called, as the access check wants it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "manifest/access_check.hpp"
@@ -11,9 +12,12 @@ struct Call;
 
 // Own pages (the app scheme) are local; everything else is remote with its parsed parts. An
 // address that does not parse is a remote page with no parts, which no grant admits.
-manifest::CallerPage caller_page(const std::string& frame_url);
+manifest::CallerPage caller_page(const std::string& document_url);
 
-// Access check, then the framework's commands or the shell's handler; exactly one answer.
-void dispatch_call(Call& call);
+// The access check: nothing when the call is admitted, else its refusal.
+std::optional<std::string> refuse_caller(const Call& call);
+
+// The framework's commands or the shell's handler, after the access check; exactly one answer.
+void run_call(Call& call);
 
 }  // namespace tivar::fw

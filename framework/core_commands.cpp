@@ -60,8 +60,12 @@ void event_emit(Call& c) {
   auto event = arg_string(c, "event");
   if (!event.ok()) return reply_error(c.reply, event.error());
   if (!valid_event_name(*event)) return reply_error(c.reply, "invalid event name `" + *event + "`");
-  auto payload = arg_json(c, "payload");
-  emit(c.app, *event, payload.ok() ? *payload : json(nullptr));
+  // Taken out of the call rather than copied: the call is done with it.
+  json payload = nullptr;
+  if (auto* args = std::get_if<json>(&c.payload); args && args->is_object()) {
+    if (auto it = args->find("payload"); it != args->end()) payload = std::move(*it);
+  }
+  emit(c.app, *event, std::move(payload));
   reply_ok(c.reply, nullptr);
 }
 

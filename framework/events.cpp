@@ -45,8 +45,9 @@ void emit_text(const App& app, const std::string& event, std::string json, nlohm
 
 }  // namespace
 
-void emit(const App& app, const std::string& event, const nlohmann::json& payload) {
-  emit_text(app, event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), payload);
+void emit(const App& app, const std::string& event, nlohmann::json payload) {
+  std::string text = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  emit_text(app, event, std::move(text), std::move(payload));
 }
 
 void emit_ordered(const App& app, const std::string& event, const nlohmann::ordered_json& payload) {

@@ -12,7 +12,7 @@
 namespace tivar::fw {
 
 // Any thread. Pages get it through listeners registered with plugin:event|listen.
-void emit(const App& app, const std::string& event, const nlohmann::json& payload);
+void emit(const App& app, const std::string& event, nlohmann::json payload);
 // The same, with the payload's keys in the order they were given.
 void emit_ordered(const App& app, const std::string& event, const nlohmann::ordered_json& payload);
 

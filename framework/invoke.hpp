@@ -12,14 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/app.hpp"
+#include "framework/payload.hpp"
 #include "framework/window.hpp"
 #include "platform/result.hpp"
 
 namespace tivar::fw {
-
-using Bytes = std::vector<std::uint8_t>;
-// A JSON object of arguments, or raw bytes for a Uint8Array / ArrayBuffer.
-using Payload = std::variant<nlohmann::json, Bytes>;
 
 struct ReplyState;
 
@@ -32,13 +29,15 @@ void reply_ok(const Reply& r, nlohmann::json value);
 void reply_error(const Reply& r, std::string message);
 bool replied(const Reply& r);
 
+// Handed to the handler by reference; a command that answers later moves it into its task,
+// so that the payload is never copied.
 struct Call {
-  std::string command;
+  std::string command;  // every byte the page sent
   Payload payload;
   App app;
   Window window;
   std::string webview_label;
-  std::string frame_url;  // the calling frame's address
+  std::string document_url;  // the calling document's own address, from the engine
   bool main_frame = true;
   Reply reply;
 };

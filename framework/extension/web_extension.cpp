@@ -1,25 +1,104 @@
-// Web process side of the invoke bridge. On window-object-cleared it sees every frame, so it
-// can tell the UI process which frame called, from the engine's own knowledge; the page only
-// supplies the command and its data.
+// Web process side of the invoke bridge. Every main-frame document gets a native ipc
+// function of its own on window-object-cleared, bound to a record of that document; a call
+// carries the document's own URL and whether it is still its frame's current document,
+// both from the engine. The page only supplies the command and its data.
+//
+// A document stops being current when its frame shows another global object (a newer
+// document), or as soon as a load of the frame to another address has begun. The latter
+// is WebKitWebPage::notify::uri, which fires when the provisional load starts: before the
+// old document's pagehide, visibilitychange and unload handlers run (they run when the new
+// document commits) and before any timer or promise callback it runs meanwhile. Its
+// beforeunload handlers run earlier, while the navigation can still be called off; they
+// call as the document they are. When such a load ends without a new document (a 204, a
+// download, an address handed to the desktop) or brings one back from the back-forward
+// cache, the UI process says so with the number we gave the load, and the document the
+// frame shows is current again.
 #include <webkit2/webkit-web-extension.h>
+#include <webkitdom/webkitdom.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/bridge_message.hpp"
 
 namespace {
 
 WebKitWebExtension* g_extension = nullptr;
 std::string g_page_api;  // a JS function expression taking the native ipc function
 
-struct FrameRef {
-  WebKitFrame* frame;
-  guint64 page_id;
+struct Document {
+  guint64 page_id = 0;
+  WebKitFrame* frame = nullptr;
+  // Weak, so that the record keeps nothing of the page alive: the record lives as long as
+  // the ipc function, which lives in this very global.
+  JSCWeakValue* global = nullptr;
+  std::string url;
 };
 
-void frame_ref_free(gpointer data) {
-  auto* ref = static_cast<FrameRef*>(data);
-  g_object_unref(ref->frame);
-  delete ref;
+struct PageState {
+  std::vector<Document*> documents;  // those whose ipc function is still alive
+  bool load_begun = false;
+  std::uint64_t load_number = 0;
+};
+
+std::unordered_map<guint64, PageState> g_pages;
+
+// The URL of the page's main-frame document as the engine holds it, which no script can
+// change. The DOM bindings are deprecated, but they are the one reader of it that runs no
+// script, which matters inside a load notice.
+std::string engine_document_url(WebKitWebPage* page) {
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  WebKitDOMDocument* document = webkit_web_page_get_dom_document(page);
+  char* url = document ? webkit_dom_document_get_url(document) : nullptr;
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  std::string out = url ? url : "";
+  g_free(url);
+  return out;
+}
+
+// "scheme://authority" as WebKit writes URLs; empty for URLs without an authority.
+std::string_view origin_part(std::string_view url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  return url.substr(0, url.find_first_of("/?#", scheme_end + 3));
+}
+
+bool frame_shows(const Document& d) {
+  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(d.frame, webkit_script_world_get_default());
+  JSCValue* now = jsc_context_get_global_object(ctx);
+  JSCValue* own = jsc_weak_value_get_value(d.global);
+  const bool same = own && own == now;
+  if (own) g_object_unref(own);
+  g_object_unref(now);
+  g_object_unref(ctx);
+  return same;
+}
+
+Document* shown_document(PageState& p) {
+  for (Document* d : p.documents)
+    if (frame_shows(*d)) return d;
+  return nullptr;
+}
+
+// Called while the collector sweeps the ipc function: the weak value, a JSC handle, is let
+// go once the sweep is over.
+void document_free(gpointer data) {
+  auto* d = static_cast<Document*>(data);
+  if (auto it = g_pages.find(d->page_id); it != g_pages.end()) std::erase(it->second.documents, d);
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        auto* gone = static_cast<Document*>(p);
+        g_object_unref(gone->global);
+        g_object_unref(gone->frame);
+        delete gone;
+        return G_SOURCE_REMOVE;
+      },
+      d);
 }
 
 struct PendingCall {
@@ -67,39 +146,52 @@ void reject_now(JSCValue* reject, const char* message) {
   g_object_unref(text);
 }
 
+std::span<const std::uint8_t> bytes_of(GBytes* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(bytes, &size));
+  return {data, size};
+}
+
+void delete_wire(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }
+
 // ipc(cmd, data, resolve, reject)
-void ipc_cb(const char* cmd, JSCValue* data, JSCValue* resolve, JSCValue* reject, gpointer user) {
-  auto* ref = static_cast<FrameRef*>(user);
+void ipc_cb(JSCValue* cmd, JSCValue* data, JSCValue* resolve, JSCValue* reject, gpointer user) {
+  auto* doc = static_cast<Document*>(user);
   if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
-  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, ref->page_id);
-  const char* uri = webkit_frame_get_uri(ref->frame);
-  if (!page || !cmd) {
+  WebKitWebPage* page = webkit_web_extension_get_page(g_extension, doc->page_id);
+  auto state = g_pages.find(doc->page_id);
+  if (!page || state == g_pages.end()) {
     reject_now(reject, "the calling page is gone");
     return;
   }
-  gboolean is_bytes = FALSE;
-  GBytes* bytes = nullptr;
+  // Every byte of the name and of the data, NUL bytes included.
+  GBytes* name = jsc_value_to_string_as_bytes(cmd);
+  GBytes* text = nullptr;
+  tivar::fw::bridge::InvokeFrame frame;
   if (jsc_value_is_typed_array(data)) {
-    gsize size = jsc_value_typed_array_get_size(data);
     gsize length = 0;
-    gpointer p = jsc_value_typed_array_get_data(data, &length);
-    bytes = g_bytes_new(p, size);
-    is_bytes = TRUE;
+    frame.payload = {static_cast<const std::uint8_t*>(jsc_value_typed_array_get_data(data, &length)),
+                     jsc_value_typed_array_get_size(data)};
+    frame.raw_bytes = true;
   } else if (jsc_value_is_array_buffer(data)) {
     gsize size = 0;
-    gpointer p = jsc_value_array_buffer_get_data(data, &size);
-    bytes = g_bytes_new(p, size);
-    is_bytes = TRUE;
+    frame.payload = {static_cast<const std::uint8_t*>(jsc_value_array_buffer_get_data(data, &size)), size};
+    frame.raw_bytes = true;
   } else {
-    char* text = jsc_value_to_string(data);
-    bytes = g_bytes_new(text, std::strlen(text));
-    g_free(text);
+    text = jsc_value_to_string_as_bytes(data);
+    frame.payload = bytes_of(text);
   }
-  GVariant* payload = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
-  g_bytes_unref(bytes);
-  GVariant* params = g_variant_new("(ssbb@ay)", cmd, uri ? uri : "",
-                                   webkit_frame_is_main_frame(ref->frame), is_bytes, payload);
-  WebKitUserMessage* msg = webkit_user_message_new("tivar-invoke", params);
+  auto command = bytes_of(name);
+  frame.command = {reinterpret_cast<const char*>(command.data()), command.size()};
+  frame.document_url = doc->url;
+  frame.main_frame = webkit_frame_is_main_frame(doc->frame);
+  frame.current_document = !state->second.load_begun && frame_shows(*doc);
+  auto* wire = new std::vector<std::uint8_t>(tivar::fw::bridge::encode(frame));
+  g_bytes_unref(name);
+  if (text) g_bytes_unref(text);
+  GVariant* params =
+      g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, wire->data(), wire->size(), TRUE, delete_wire, wire);
+  WebKitUserMessage* msg = webkit_user_message_new(tivar::fw::bridge::kInvokeMessage, params);
   auto* pending = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
   webkit_web_page_send_message_to_view(page, msg, nullptr, reply_received_cb, pending);
 }
@@ -109,11 +201,18 @@ void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, Web
   // The page API belongs to the main frame of each web view: a frame inside the page, of
   // whatever origin, gets no invoke function of its own.
   if (!webkit_frame_is_main_frame(frame)) return;
+  const guint64 page_id = webkit_web_page_get_id(page);
+  PageState& state = g_pages[page_id];
+  // The frame's new document, whichever load made it, is its current one.
+  state.load_begun = false;
   JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
-  auto* ref = new FrameRef{WEBKIT_FRAME(g_object_ref(frame)), webkit_web_page_get_id(page)};
-  JSCValue* ipc = jsc_value_new_function(ctx, nullptr, G_CALLBACK(ipc_cb), ref, frame_ref_free,
-                                         G_TYPE_NONE, 4, G_TYPE_STRING, JSC_TYPE_VALUE,
-                                         JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* global = jsc_context_get_global_object(ctx);
+  auto* doc = new Document{page_id, WEBKIT_FRAME(g_object_ref(frame)), jsc_weak_value_new(global),
+                           engine_document_url(page)};
+  g_object_unref(global);
+  state.documents.push_back(doc);
+  JSCValue* ipc = jsc_value_new_function(ctx, nullptr, G_CALLBACK(ipc_cb), doc, document_free, G_TYPE_NONE, 4,
+                                         JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
   JSCValue* install = jsc_context_evaluate_with_source_uri(ctx, g_page_api.data(),
                                                            static_cast<gssize>(g_page_api.size()),
                                                            "tivar://page-api.js", 1);
@@ -131,6 +230,50 @@ void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, Web
   g_object_unref(ctx);
 }
 
+void uri_changed_cb(WebKitWebPage* page, GParamSpec*, gpointer) {
+  auto it = g_pages.find(webkit_web_page_get_id(page));
+  if (it == g_pages.end()) return;
+  PageState& state = it->second;
+  const char* uri = webkit_web_page_get_uri(page);
+  const std::string now = uri ? uri : "";
+  if (engine_document_url(page) == now) {
+    // A same-document navigation (history.pushState, a fragment): the document's own URL
+    // moves with it, within its origin.
+    Document* d = shown_document(state);
+    if (d && !origin_part(now).empty() && origin_part(now) == origin_part(d->url)) d->url = now;
+    return;
+  }
+  state.load_begun = true;
+  ++state.load_number;
+  WebKitUserMessage* msg = webkit_user_message_new("tivar-load-begun", g_variant_new_uint64(state.load_number));
+  webkit_web_page_send_message_to_view(page, msg, nullptr, nullptr, nullptr);
+}
+
+gboolean page_message_cb(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), "tivar-load-settled") != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  auto it = g_pages.find(webkit_web_page_get_id(page));
+  if (it != g_pages.end() && params && g_variant_is_of_type(params, G_VARIANT_TYPE_UINT64) &&
+      g_variant_get_uint64(params) == it->second.load_number) {
+    it->second.load_begun = false;
+  }
+  return TRUE;
+}
+
+void page_gone_cb(gpointer data, GObject*) {
+  auto* id = static_cast<guint64*>(data);
+  g_pages.erase(*id);
+  delete id;
+}
+
+void page_created_cb(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  auto* id = new guint64(webkit_web_page_get_id(page));
+  g_pages[*id];
+  g_signal_connect(page, "notify::uri", G_CALLBACK(uri_changed_cb), nullptr);
+  g_signal_connect(page, "user-message-received", G_CALLBACK(page_message_cb), nullptr);
+  g_object_weak_ref(G_OBJECT(page), page_gone_cb, id);
+}
+
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
@@ -139,6 +282,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   if (user_data && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_STRING)) {
     g_page_api = g_variant_get_string(const_cast<GVariant*>(user_data), nullptr);
   }
+  g_signal_connect(extension, "page-created", G_CALLBACK(page_created_cb), nullptr);
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                    G_CALLBACK(window_object_cleared_cb), nullptr);
 }

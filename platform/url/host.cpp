@@ -2,12 +2,9 @@
 // through IDNA (ICU's UTS #46), which may turn out to be IPv4 addresses.
 #include "platform/url/host.hpp"
 
-#include <unicode/uidna.h>
-
 #include <array>
-#include <climits>
-#include <vector>
 
+#include "platform/url/idna.hpp"
 #include "platform/url/percent.hpp"
 
 namespace tivar::url {
@@ -27,45 +24,6 @@ constexpr std::array<std::uint8_t, 256> kForbidden = make_forbidden();
 
 bool is_forbidden_host_code_point(unsigned char c) { return kForbidden[c] & 1; }
 bool is_forbidden_domain_code_point(unsigned char c) { return kForbidden[c] & 2; }
-
-// One UTS #46 instance for the process; ICU allows concurrent use of it.
-const UIDNA* uts46() {
-  static const UIDNA* idna = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    const UIDNA* made = uidna_openUTS46(UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
-                                            UIDNA_NONTRANSITIONAL_TO_ASCII |
-                                            UIDNA_NONTRANSITIONAL_TO_UNICODE,
-                                        &status);
-    return U_SUCCESS(status) ? made : nullptr;
-  }();
-  return idna;
-}
-
-// CheckHyphens and VerifyDnsLength are off for URLs, so these errors do not count.
-constexpr std::uint32_t kIgnoredIdnaErrors =
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-
-Result<std::string> uts46_to_ascii(std::string_view domain) {
-  const UIDNA* idna = uts46();
-  if (!idna) return err("IDNA is unavailable");
-  if (domain.size() > INT32_MAX / 4) return err("invalid domain");
-  std::string out(domain.size() + 64, '\0');
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    UErrorCode status = U_ZERO_ERROR;
-    UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-    int32_t length = uidna_nameToASCII_UTF8(idna, domain.data(), static_cast<int32_t>(domain.size()),
-                                            out.data(), static_cast<int32_t>(out.size()), &info, &status);
-    if (status == U_BUFFER_OVERFLOW_ERROR) {
-      out.assign(static_cast<std::size_t>(length), '\0');
-      continue;
-    }
-    if (U_FAILURE(status) || (info.errors & ~kIgnoredIdnaErrors) != 0) return err("invalid domain");
-    out.resize(static_cast<std::size_t>(length));
-    return out;
-  }
-  return err("invalid domain");
-}
 
 Result<std::string> parse_opaque_host(std::string_view input) {
   // "If input contains a forbidden host code point, return failure."
@@ -92,7 +50,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     // "If result contains a forbidden domain code point, ... return failure."
     if (seen & 2) return err("forbidden domain code point");
   } else {
-    auto converted = uts46_to_ascii(domain);
+    auto converted = idna::to_ascii(domain);
     if (!converted) return converted;
     result = std::move(*converted);
     for (char c : result)

@@ -9,12 +9,12 @@
 namespace tivar::shell {
 
 void tivar_app_ready(fw::Call& call) {
-  if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "ready: not the application's own page");
+  if (!is_own_app_page(call)) return fw::reply_error(call.reply, "ready: not the application's own page");
   fw::reply_ok(call.reply, nullptr);
 }
 
 void tivar_gate(fw::Call& call) {
-  if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "gate: not the application's own page");
+  if (!is_own_app_page(call)) return fw::reply_error(call.reply, "gate: not the application's own page");
   if (auto shown = fw::show(call.window); !shown) return fw::reply_error(call.reply, shown.error());
   fw::reply_ok(call.reply, nullptr);
 }

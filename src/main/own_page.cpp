@@ -6,14 +6,16 @@
 
 namespace tivar::shell {
 
-bool is_own_app_page(const fw::Window& window) {
+bool is_own_app_page(const fw::Call& call) {
   auto start = url::parse(config::kDefaultStartUrl);
   if (!start) return false;
-  auto current = fw::current_url(window);
+  auto current = fw::current_url(call.window);
   if (!current) return false;
-  auto parsed = url::parse(*current);
-  if (!parsed) return false;
-  return on_panel_host(*parsed, *start) && window.label == "main";
+  auto shown = url::parse(*current);
+  if (!shown) return false;
+  auto caller = url::parse(call.document_url);
+  if (!caller) return false;
+  return on_panel_host(*shown, *start) && on_panel_host(*caller, *start) && call.window.label == "main";
 }
 
 }  // namespace tivar::shell

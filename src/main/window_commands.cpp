@@ -145,11 +145,11 @@ Result<std::string> extra_window_prefix() {
 }
 
 void tivar_window_ctl(fw::Call& call) {
-  fw::spawn([call]() { reply(call, window_ctl_body(call)); });
+  fw::spawn([call = std::move(call)]() { reply(call, window_ctl_body(call)); });
 }
 
 void tivar_open_window(fw::Call& call) {
-  fw::spawn([call]() { reply(call, open_window_body(call)); });
+  fw::spawn([call = std::move(call)]() { reply(call, open_window_body(call)); });
 }
 
 }  // namespace tivar::shell

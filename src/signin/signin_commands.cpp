@@ -25,10 +25,10 @@ void answer(const fw::Reply& reply, CommandResult result) {
 // mint and share: the argument first (the framework's text wins even on a foreign page),
 // then the own-page test, then the switch.
 void exchange_command(fw::Call& call, const char* key, JobResult (*task)(const std::string&, const std::string&)) {
-  fw::spawn([call, key, task]() {
+  fw::spawn([call = std::move(call), key, task]() {
     auto text = fw::arg_string(call, key);
     if (!text) return fw::reply_error(call.reply, text.error());
-    if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
+    if (!is_own_app_page(call)) return fw::reply_error(call.reply, "no");
     if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, false);
     run_signin_job([dir = signin::shared_dir(), text = std::move(*text), task] { return task(dir, text); },
                    [reply = call.reply](CommandResult result) { answer(reply, std::move(result)); });
@@ -69,7 +69,7 @@ void forget_shared_signin(std::function<void(CommandResult)> done) {
 }
 
 void tivar_signin_state(fw::Call& call) {
-  if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
+  if (!is_own_app_page(call)) return fw::reply_error(call.reply, "no");
   if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, to_json(SigninState{false}));
   // The store may take seconds (an unlock prompt, a stalled service); the event loop does not wait.
   fw::blocking_then<SigninState>(read_signin_state,
@@ -87,9 +87,9 @@ void tivar_signin_forget(fw::Call& call) {
 }
 
 void tivar_signin_forget_here(fw::Call& call) {
-  fw::spawn([call]() {
-    if (!is_own_app_page(call.window)) return fw::reply_error(call.reply, "no");
-    forget_shared_signin([call](CommandResult result) {
+  fw::spawn([call = std::move(call)]() mutable {
+    if (!is_own_app_page(call)) return fw::reply_error(call.reply, "no");
+    forget_shared_signin([call = std::move(call)](CommandResult result) {
       if (!result) return answer(call.reply, std::move(result));
       // This process's own sign-out: the watcher must not act on it a second time.
       signin::last_signed_out_seen.exchange(signin::read_signed_out_at(signin::shared_dir()));

@@ -34,6 +34,15 @@ std::string invoke(const fw::Window& w, const std::string& cmd, const std::strin
 // What tivar_app_ready answers: the caller as the framework saw it.
 std::string caller(const std::string& frame, bool main, const std::string& label);
 
+// What the test handler saw of each tivar_app_ready call, in order: the payload's "tag" and
+// the calling document's address.
+struct SeenCall {
+  std::string tag;
+  std::string document;
+};
+std::vector<SeenCall> seen_calls();
+void forget_seen_calls();
+
 // Closes its window when it goes, and waits until the label is free again.
 struct OpenWindow {
   fw::Window w;

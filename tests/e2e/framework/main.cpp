@@ -65,12 +65,36 @@ std::unique_ptr<OpenWindow> open(const std::string& label, fw::Location where, s
 
 namespace {
 
+std::mutex g_seen_mu;
+std::vector<SeenCall> g_seen;
+
+}  // namespace
+
+std::vector<SeenCall> seen_calls() {
+  std::lock_guard lock(g_seen_mu);
+  return g_seen;
+}
+
+void forget_seen_calls() {
+  std::lock_guard lock(g_seen_mu);
+  g_seen.clear();
+}
+
+namespace {
+
 // The test's own commands, under names the manifest grants.
 bool test_handler(fw::Call& call) {
   if (call.command == "tivar_app_ready") {
+    SeenCall seen{.document = call.document_url};
+    if (auto* args = std::get_if<json>(&call.payload); args && args->is_object())
+      seen.tag = args->value("tag", "");
+    {
+      std::lock_guard lock(g_seen_mu);
+      g_seen.push_back(std::move(seen));
+    }
     fw::reply_ok(call.reply, {{"window", call.window.label},
                               {"webview", call.webview_label},
-                              {"frame", call.frame_url},
+                              {"frame", call.document_url},
                               {"main", call.main_frame}});
     return true;
   }

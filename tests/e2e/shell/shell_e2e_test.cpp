@@ -184,5 +184,53 @@ TEST_F(ShellE2E, AnswersTheSmallCommandsAndStartsSecondInstances) {
                               }));
 }
 
+// A foreign page in the main window sends the window back to the app host and calls, from
+// each kind of place, for a window of its choosing and for a ticket minted with its own
+// token (tests/e2e/shell/pages/app/pelk/foreign.html), twenty times each: it calls as the
+// foreign page it is, so nothing happens, and the app page that loads afterwards gets its
+// own replies.
+TEST_F(ShellE2E, AForeignPageLeavingForTheAppHostCallsAsItself) {
+  const std::string pages = std::string(TIVAR_SOURCE_DIR) + "/tests/e2e/shell/pages";
+  ASSERT_TRUE(sd::set_replies({
+      {"POST /api/sso/ticket", {{"body", {{"ticket", "ticket-0123456789abcdef"}}}}},
+      // The unload row needs a page that no back-forward cache keeps.
+      {"GET /app/pelk/foreign-nostore",
+       {{"headers", {{"Content-Type", "text/html"}, {"Cache-Control", "no-store"}}},
+        {"body", read_file(pages + "/app/pelk/foreign.html")}}},
+  }));
+  start({"https://app.tivar.ir/app/pelk/race"}, {"LANG=C.UTF-8", "LC_ALL=", "LC_MESSAGES="});
+  ASSERT_TRUE(sd::wait_for_request("POST", "/__report/race-done", 300s)) << read_file(stderr_path_);
+
+  auto rounds = sd::requests_to("POST", "/__report/race");
+  EXPECT_EQ(rounds.size(), 7u * 20u);
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.body);
+    EXPECT_EQ(round.json_body()["reply"], json({{"ok", nullptr}}));
+  }
+  EXPECT_TRUE(sd::requests_to("POST", "/api/sso/ticket").empty());
+  EXPECT_TRUE(sd::requests_to("GET", "/app/pelk/owned").empty());
+  auto tree = platform::run_process(
+      {.program = "xwininfo", .args = {"-root", "-children"}, .stdout_mode = platform::Output::capture});
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->out.find("\"owned\""), std::string::npos) << tree->out;
+}
+
+// Arguments nested 1,000 to 1,000,000 deep, sent as prebuilt text to an event, two window
+// commands and a sign-in command: each is refused naming its command, and the shell answers
+// the next call.
+TEST_F(ShellE2E, DeeplyNestedArgumentsAreRefusedAndTheShellAnswersOn) {
+  start({"https://app.tivar.ir/app/pelk/nesting"}, {"TIVAR_SHARED_SIGNIN=0"});
+  json seen = report("nesting", 120s);
+  ASSERT_TRUE(seen.is_array()) << read_file(stderr_path_);
+  ASSERT_EQ(seen.size(), 12u);
+  for (const auto& row : seen) {
+    SCOPED_TRACE(row.dump());
+    const std::string refused =
+        "invalid args for command `" + row["cmd"].get<std::string>() + "`: the payload nests deeper than 256 levels";
+    EXPECT_EQ(row["reply"], json({{"err", refused}}));
+    EXPECT_EQ(row["next"], json({{"ok", nullptr}}));
+  }
+}
+
 }  // namespace
 }  // namespace tivar::e2e

@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include "platform/url/url.hpp"
+#include "tests/unit/url_conformance/wpt_json.hpp"
 
 namespace {
 
@@ -62,42 +63,7 @@ const char* known_icu_gap(const std::string& input) {
   return nullptr;
 }
 
-// Lone surrogate escapes reach a URL parser as U+FFFD in browsers; the JSON reader
-// refuses them, so they are turned into "\ufffd" first.
-std::string replace_lone_surrogates(const std::string& text) {
-  auto surrogate_at = [&](std::size_t i, bool high) {
-    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return false;
-    char a = static_cast<char>(text[i + 2] | 0x20), b = static_cast<char>(text[i + 3] | 0x20);
-    return a == 'd' && (high ? (b >= '8' && b <= '9') || b == 'a' || b == 'b' : b >= 'c' && b <= 'f');
-  };
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] != '\\') {
-      out += text[i++];
-    } else if (surrogate_at(i, true) && surrogate_at(i + 6, false)) {
-      out.append(text, i, 12);
-      i += 12;
-    } else if (surrogate_at(i, true) || surrogate_at(i, false)) {
-      out += "\\ufffd";
-      i += 6;
-    } else {
-      out.append(text, i, 2);
-      i += 2;
-    }
-  }
-  return out;
-}
-
-std::optional<json> load(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  json parsed = json::parse(replace_lone_surrogates(text.str()), nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
+std::optional<json> load(const std::string& path) { return wpt::load_json(path); }
 
 std::string testdata(const char* name) { return std::string(TIVAR_TESTDATA_DIR) + "/wpt/" + name; }
 

@@ -1,0 +1,64 @@
+#include "framework/bridge_message.hpp"
+
+namespace tivar::fw::bridge {
+namespace {
+
+constexpr std::uint8_t kFormat = 1;
+constexpr std::uint8_t kMainFrame = 1;
+constexpr std::uint8_t kCurrentDocument = 2;
+constexpr std::uint8_t kRawBytes = 4;
+constexpr std::size_t kHeader = 2;
+
+void put_field(std::vector<std::uint8_t>& out, std::string_view field) {
+  const auto n = static_cast<std::uint32_t>(field.size());
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(n >> shift));
+  out.insert(out.end(), field.begin(), field.end());
+}
+
+// Reads a length-prefixed field at `at`, advancing it; nothing when it does not fit.
+std::optional<std::string_view> take_field(std::span<const std::uint8_t> in, std::size_t& at) {
+  if (in.size() - at < 4) return std::nullopt;
+  std::uint32_t n = 0;
+  for (int i = 0; i < 4; ++i) n |= static_cast<std::uint32_t>(in[at + i]) << (8 * i);
+  at += 4;
+  if (in.size() - at < n) return std::nullopt;
+  std::string_view field(reinterpret_cast<const char*>(in.data() + at), n);
+  at += n;
+  return field;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> encode(const InvokeFrame& frame) {
+  std::vector<std::uint8_t> out;
+  out.reserve(kHeader + 8 + frame.document_url.size() + frame.command.size() + frame.payload.size());
+  out.push_back(kFormat);
+  out.push_back(static_cast<std::uint8_t>((frame.main_frame ? kMainFrame : 0) |
+                                          (frame.current_document ? kCurrentDocument : 0) |
+                                          (frame.raw_bytes ? kRawBytes : 0)));
+  put_field(out, frame.document_url);
+  put_field(out, frame.command);
+  out.insert(out.end(), frame.payload.begin(), frame.payload.end());
+  return out;
+}
+
+std::optional<InvokeFrame> decode(std::span<const std::uint8_t> message) {
+  if (message.size() < kHeader || message[0] != kFormat) return std::nullopt;
+  const std::uint8_t flags = message[1];
+  if (flags & ~(kMainFrame | kCurrentDocument | kRawBytes)) return std::nullopt;
+  std::size_t at = kHeader;
+  auto url = take_field(message, at);
+  if (!url) return std::nullopt;
+  auto command = take_field(message, at);
+  if (!command) return std::nullopt;
+  InvokeFrame frame;
+  frame.document_url = *url;
+  frame.command = *command;
+  frame.main_frame = flags & kMainFrame;
+  frame.current_document = flags & kCurrentDocument;
+  frame.raw_bytes = flags & kRawBytes;
+  frame.payload = message.subspan(at);
+  return frame;
+}
+
+}  // namespace tivar::fw::bridge
