@@ -263,14 +263,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   benchmark::Initialize(&argc, argv);
-  g_app = build([argc, argv](fw::App app) mutable -> tivar::Status<> {
+  g_app = build([](fw::App app) -> tivar::Status<> {
     auto w = fw::build_window(app, fw::WindowSettings{.label = "main", .location = fw::AppPage{"index.html"}});
     if (!w.ok()) return tivar::err(w.error());
     g_fw_window = *w;
     g_bare_view = bare_window(true);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(g_bare_view), "<!doctype html><html><body></body></html>",
                               "http://localhost/");
-    std::thread([app, argc, argv]() mutable {
+    std::thread([app]() {
       // Both pages in before measuring.
       for (;;) {
         auto r = fw::evaluate_js_wait(g_fw_window, "return document.readyState");

@@ -9,6 +9,9 @@
 #include "framework/app_state.hpp"
 #include "framework/extension_dir.hpp"
 #include "framework/manifest_glue.hpp"
+#ifdef TIVAR_PRELOAD_SANITIZER_RUNTIME
+#include "framework/sanitizer_preload.hpp"
+#endif
 #include "manifest/app_manifest.hpp"
 
 namespace tivar::fw {
@@ -82,6 +85,9 @@ Result<App> build_app(AppBuilder builder, manifest::AppManifest manifest) {
   char* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr);
+#ifdef TIVAR_PRELOAD_SANITIZER_RUNTIME
+  preload_sanitizer_runtime_in_children();
+#endif
   s->web_context = webkit_web_context_new_with_website_data_manager(data);
   webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(s->web_context), cookies,
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);

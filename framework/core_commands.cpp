@@ -88,7 +88,7 @@ void event_emit_to(Call& c) {
   for (auto& [id, rec] : s.windows) {
     if (rec->label != label) continue;
     std::vector<PageListener> keep = s.page_listeners;
-    std::erase_if(s.page_listeners, [&](const PageListener& l) { return l.window_id != id; });
+    std::erase_if(s.page_listeners, [&, id = id](const PageListener& l) { return l.window_id != id; });
     dispatch_to_pages(s, *event, text);
     s.page_listeners = std::move(keep);
   }

@@ -1,7 +1,7 @@
-// The page's side of the bridge. The web process extension evaluates this function in every
-// frame before any other script and hands it the native `ipc(cmd, data, resolve, reject)`,
-// which carries the call with the frame's own identity. `data` is JSON text, or a
-// Uint8Array / ArrayBuffer sent as raw bytes.
+// The page's side of the bridge. The web process extension evaluates this function in the
+// main frame of each web view (no other frame gets it) before any other script and hands it
+// the native `ipc(cmd, data, resolve, reject)`, which carries the call with the frame's own
+// identity. `data` is JSON text, or a Uint8Array / ArrayBuffer sent as raw bytes.
 (function (ipc) {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__TIVAR_PAGE__')) return;

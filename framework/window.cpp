@@ -40,10 +40,15 @@ gboolean window_state_cb(GtkWidget*, GdkEventWindowState* ev, gpointer data) {
   return FALSE;
 }
 
-gboolean configure_cb(GtkWidget*, GdkEventConfigure*, gpointer data) {
+gboolean configure_cb(GtkWidget*, GdkEventConfigure* event, gpointer data) {
   auto* rec = static_cast<WindowRec*>(data);
-  rec->pending_width = 0;
-  rec->pending_height = 0;
+  // Only the asked-for size ends the wait for it: the window manager's answer to an earlier
+  // change (leaving full screen restores the old size) may come between a resize and the
+  // centring that reads the pending size.
+  if (event->width == rec->pending_width && event->height == rec->pending_height) {
+    rec->pending_width = 0;
+    rec->pending_height = 0;
+  }
   return FALSE;
 }
 

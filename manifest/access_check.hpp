@@ -19,8 +19,7 @@ struct CallerPage {
 
 // Nothing when the call is admitted; otherwise the refusal "Command {key} not allowed by ACL".
 // The key is the bare name for the shell's commands, "plugin:{module}|{command}" for the
-// framework's. The framework's internal channel-data fetch is exempted by the framework
-// before it gets here.
+// framework's. Every command a page invokes comes through here; none is exempted.
 std::optional<std::string> check_call(const AccessControl& acl, std::string_view command_key, const CallerPage& page,
                                       std::string_view window_label, std::string_view webview_label);
 

@@ -1,5 +1,6 @@
 // Builds the manifest on a thread of its own with an 8 MiB stack, which the caller joins at
-// once: the tables are built by one long routine, and the main thread's stack is small.
+// once: the tables are built by one long routine. Windows gives the main thread 1 MiB; here
+// it gets the stack limit (usually 8 MiB as well), so the thread keeps both systems alike.
 #pragma once
 
 #include <cstddef>

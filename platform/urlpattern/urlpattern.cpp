@@ -167,11 +167,13 @@ Result<Component> compile_component(std::string_view text, Canonicalize canonica
   std::string literal;  // the matcher's current piece
   std::string pending;  // fixed text not yet canonicalised
   bool last_fixed_ends_in_prefix = false;
+  bool last_was_wildcard = false;  // no text printed since the last wildcard
   auto flush = [&]() -> Status<> {
     if (pending.empty()) return ok_status();
     auto piece = canonicalize(pending);
     if (!piece) return err(piece.error());
     c.pattern += escape_pattern_text(*piece);
+    if (!piece->empty()) last_was_wildcard = false;
     last_fixed_ends_in_prefix = prefix && piece->ends_with(prefix);
     literal += *piece;
     pending.clear();
@@ -195,10 +197,15 @@ Result<Component> compile_component(std::string_view text, Canonicalize canonica
           c.pattern += prefix;
           literal += prefix;
           c.pattern += '*';
+        } else if (last_was_wildcard) {
+          // Text that canonicalises to nothing ("*\t*") leaves two wildcards side by side;
+          // "**" would read back as a wildcard with a modifier.
+          c.pattern += "(.*)";
         } else {
           // Without braces the '/' before it would read back as the wildcard's prefix.
           c.pattern += last_fixed_ends_in_prefix ? "{*}" : "*";
         }
+        last_was_wildcard = true;
         c.matcher.pieces.push_back(std::move(literal));
         literal.clear();
         last_fixed_ends_in_prefix = false;

@@ -1,5 +1,7 @@
-// The page's sign-in commands. The work on the credential store, the lock and the network
-// runs as a job on the blocking pool; no runtime worker and not the event loop waits on it.
+// The page's sign-in commands. mint, share and both forgets do their work on the credential
+// store, the lock and the network as a job on the blocking pool, which no runtime worker and
+// not the event loop waits on; state reads the store at once, on the event loop that
+// delivers the call.
 #pragma once
 
 #include <functional>

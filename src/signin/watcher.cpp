@@ -15,6 +15,8 @@ namespace tivar::shell {
 
 bool check_signed_out_elsewhere(const fw::Window& window, const std::string& start_url) {
   std::int64_t stamp = signin::read_signed_out_at(signin::shared_dir());
+  // A load, then a swap: not one step, so the watcher thread and a focus check that run at
+  // the same moment may both act on one new stamp; the second only clears and navigates again.
   if (stamp <= signin::last_signed_out_seen.load()) return fw::current_url(window).ok();
 
   signin::last_signed_out_seen.exchange(stamp);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <cstdlib>
 #include <fstream>
@@ -100,6 +101,11 @@ void stop_shell(ShellRun& run) {
   }
   run.pid = 0;
   run.reaped = false;
+  // A sanitizer report of the shell or of its web processes goes to the test's own output,
+  // where the sanitizer build's tests look for one.
+  std::string text = shell_stderr(run);
+  if (text.find("ERROR: AddressSanitizer") != std::string::npos || text.find(": runtime error: ") != std::string::npos)
+    std::fprintf(stderr, "the shell's standard error:\n%s\n", text.c_str());
 }
 
 ShellRun::~ShellRun() { stop_shell(*this); }

@@ -12,6 +12,7 @@
 #include <unicode/utf16.h>
 
 #include "platform/url/idna.hpp"
+#include "tests/fixtures/testdata.hpp"
 #include "tests/unit/url_conformance/wpt_json.hpp"
 
 namespace {
@@ -42,7 +43,7 @@ TEST(IdnaPieces, EveryWptHostConvertsLabelByLabelAsWhole) {
   std::vector<std::string> inputs;
   for (const char* file : {"toascii.json", "IdnaTestV2.json"}) {
     auto cases = wpt::load_json(std::string(TIVAR_TESTDATA_DIR) + "/wpt/" + file);
-    if (!cases) GTEST_SKIP() << file << " is absent from " << TIVAR_TESTDATA_DIR;
+    TIVAR_REQUIRE_TESTDATA(cases, std::string(TIVAR_TESTDATA_DIR) + "/wpt/" + file);
     for (const auto& c : *cases)
       if (c.is_object()) inputs.push_back(c.at("input").get<std::string>());
   }

@@ -15,6 +15,7 @@
 #include <unicode/utf8.h>
 
 #include "platform/url/url.hpp"
+#include "tests/fixtures/testdata.hpp"
 #include "tests/unit/url_conformance/wpt_json.hpp"
 
 namespace {
@@ -149,9 +150,8 @@ Tally run_url_cases(const json& cases) {
 }
 
 TEST(UrlConformance, EveryWptUrlCaseMatches) {
-  if (!g_data_file.empty()) GTEST_SKIP() << "a data file was given; see DataFileFromCommandLine";
   auto cases = load(testdata("urltestdata.json"));
-  if (!cases) GTEST_SKIP() << "urltestdata.json is absent from " << TIVAR_TESTDATA_DIR;
+  TIVAR_REQUIRE_TESTDATA(cases, testdata("urltestdata.json"));
   ASSERT_TRUE(cases->is_array());
   Tally tally = run_url_cases(*cases);
   std::printf("urltestdata.json: %d passed (%d known ICU gaps), %d failed\n", tally.passed, tally.let_off,
@@ -159,15 +159,14 @@ TEST(UrlConformance, EveryWptUrlCaseMatches) {
 }
 
 TEST(UrlConformance, EveryShellCaseMatches) {
-  if (!g_data_file.empty()) GTEST_SKIP() << "a data file was given";
   auto cases = load(TIVAR_SOURCE_DIR "/tests/unit/url_conformance/shell_cases.json");
   ASSERT_TRUE(cases && cases->is_array());
   Tally tally = run_url_cases(*cases);
   std::printf("shell_cases.json: %d passed, %d failed\n", tally.passed, tally.failed);
 }
 
-TEST(UrlConformance, DataFileFromCommandLine) {
-  if (g_data_file.empty()) GTEST_SKIP() << "no data file given on the command line";
+// Registered (alone) only when a data file is given on the command line.
+void run_data_file_from_command_line() {
   auto cases = load(g_data_file);
   ASSERT_TRUE(cases && cases->is_array()) << "cannot read a JSON array from " << g_data_file;
   // Host files (toascii.json, IdnaTestV2.json) have "output" where URL files have "href".
@@ -213,16 +212,15 @@ void run_host_cases(const std::string& file, const json& cases) {
 
 void run_wpt_host_file(const char* name) {
   auto cases = load(testdata(name));
-  if (!cases) GTEST_SKIP() << name << " is absent from " << TIVAR_TESTDATA_DIR;
+  TIVAR_REQUIRE_TESTDATA(cases, testdata(name));
   run_host_cases(name, *cases);
 }
 
 // percent-encoding.json as WPT runs it for URL, where the encoding is always UTF-8: the
 // input goes into both the query and the fragment of a special URL.
 TEST(UrlConformance, EveryWptPercentEncodingCaseMatches) {
-  if (!g_data_file.empty()) GTEST_SKIP() << "a data file was given";
   auto cases = load(testdata("percent-encoding.json"));
-  if (!cases) GTEST_SKIP() << "percent-encoding.json is absent from " << TIVAR_TESTDATA_DIR;
+  TIVAR_REQUIRE_TESTDATA(cases, testdata("percent-encoding.json"));
   Tally tally;
   for (const auto& c : *cases) {
     if (c.is_string()) continue;
@@ -239,12 +237,10 @@ TEST(UrlConformance, EveryWptPercentEncodingCaseMatches) {
 }
 
 TEST(UrlConformance, EveryWptToAsciiCaseMatches) {
-  if (!g_data_file.empty()) GTEST_SKIP() << "a data file was given";
   run_wpt_host_file("toascii.json");
 }
 
 TEST(UrlConformance, EveryWptIdnaCaseMatches) {
-  if (!g_data_file.empty()) GTEST_SKIP() << "a data file was given";
   run_wpt_host_file("IdnaTestV2.json");
 }
 
@@ -252,7 +248,18 @@ TEST(UrlConformance, EveryWptIdnaCaseMatches) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc > 1) g_data_file = argv[1];
+  if (argc > 1) {
+    // A file of cases instead of the built-in ones: only that file runs.
+    g_data_file = argv[1];
+    testing::RegisterTest("UrlConformance", "DataFileFromCommandLine", nullptr, nullptr, __FILE__, __LINE__,
+                          []() -> testing::Test* {
+                            struct FromFile : testing::Test {
+                              void TestBody() override { run_data_file_from_command_line(); }
+                            };
+                            return new FromFile;
+                          });
+    GTEST_FLAG_SET(filter, "UrlConformance.DataFileFromCommandLine");
+  }
   int rc = RUN_ALL_TESTS();
   std::printf("%d passed, %d failed\n", g_total.passed, g_total.failed);
   return rc;

@@ -72,6 +72,29 @@ TEST(CapabilityPattern, SyntaxOutsideTheSubsetIsRefusedNotGuessed) {
   }
 }
 
+TEST(UrlPatternText, WildcardsLeftSideBySidePrintAsTheStandardPrintsThem) {
+  // Tabs and newlines canonicalise to nothing, so the wildcards around them meet.
+  struct Row {
+    PatternInit init;
+    const char* printed;
+    const Component CompiledPattern::*component;
+  } rows[] = {
+      {{.pathname = "/a*\t*b"}, "/a*(.*)b", &CompiledPattern::pathname},
+      {{.protocol = "h*\n*\r*s"}, "h*(.*)(.*)s", &CompiledPattern::protocol},
+      {{.hostname = "*\t*.tivar.ir"}, "*(.*).tivar.ir", &CompiledPattern::hostname},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.printed);
+    auto compiled = compile(row.init);
+    ASSERT_TRUE(compiled.ok()) << compiled.error();
+    EXPECT_EQ(((*compiled).*row.component).pattern, row.printed);
+  }
+  auto path = compile(PatternInit{.pathname = "/a*\t*b"});
+  ASSERT_TRUE(path.ok());
+  for (const char* p : {"/ab", "/axyb"}) EXPECT_TRUE(wildcard_matches(path->pathname.matcher, p)) << p;
+  EXPECT_FALSE(wildcard_matches(path->pathname.matcher, "/a"));
+}
+
 TEST(LabelGlob, MatchesTheWholeLabelWithStarAsAnyRun) {
   struct Row {
     const char* pattern;

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/urlpattern/urlpattern.hpp"
+#include "tests/fixtures/testdata.hpp"
 #include "tests/unit/urlpattern/split_url.hpp"
 
 namespace tivar::urlpattern {
@@ -98,8 +99,9 @@ std::string without_lone_surrogates(std::string text) {
 }
 
 TEST(UrlPatternWpt, CasesInsideTheSupportedSubsetBehaveAsTheStandardSays) {
-  std::ifstream in(std::string(TIVAR_TESTDATA_DIR) + "/wpt/urlpatterntestdata.json");
-  if (!in) GTEST_SKIP() << "no " << TIVAR_TESTDATA_DIR << "/wpt/urlpatterntestdata.json";
+  const std::string path = std::string(TIVAR_TESTDATA_DIR) + "/wpt/urlpatterntestdata.json";
+  std::ifstream in(path);
+  TIVAR_REQUIRE_TESTDATA(in, path);
   json all = json::parse(without_lone_surrogates({std::istreambuf_iterator<char>(in), {}}));
   int selected = 0, inputs_checked = 0;
   for (const json& test : all) {
