@@ -109,12 +109,13 @@ TEST_F(PageE2eTest, GuardSendsTheWindowBackFromTheLauncherRootUntilTheBounceLimi
 }
 
 // Stand-ins for "which" and "spd-say" that write one line per call: the program's name and
-// its arguments, separated by tabs.
+// its arguments, separated by tabs. The line goes out in one write, so that the two tools,
+// which may run at once, cannot interleave their lines.
 std::string make_speech_tools(const std::string& calls) {
   std::string dir = make_temp_dir("speech-tools");
   for (const std::string name : {"which", "spd-say"}) {
     write_file(dir + "/" + name,
-               "#!/bin/sh\n{ printf '%s' '" + name + "'; printf '\\t%s' \"$@\"; printf '\\n'; } >> '" +
+               "#!/bin/sh\nline=$(printf '%s' '" + name + "'; printf '\\t%s' \"$@\")\nprintf '%s\\n' \"$line\" >> '" +
                    calls + "'\n",
                true);
   }

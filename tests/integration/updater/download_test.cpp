@@ -202,7 +202,7 @@ TEST_F(UpdaterTest, PlantedFilesAreRefusedPromptlyAndLeftAsTheyAre) {
     std::function<void(const fs::path& at, const fs::path& victim)> check_untouched;
     std::string error_end;
   };
-  auto victim_intact = [this](const fs::path&, const fs::path& victim) { EXPECT_EQ(read_file(victim), "keep me"); };
+  auto victim_intact = [](const fs::path&, const fs::path& victim) { EXPECT_EQ(read_file(victim), "keep me"); };
   auto type_is = [](fs::file_type type) {
     return [type](const fs::path& at, const fs::path&) { EXPECT_EQ(fs::symlink_status(at).type(), type); };
   };
@@ -232,11 +232,11 @@ TEST_F(UpdaterTest, PlantedFilesAreRefusedPromptlyAndLeftAsTheyAre) {
       {"a device", [](const fs::path& at, const fs::path&) { return ::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
        type_is(fs::file_type::character), not_regular},
       {"another user's file",
-       [this](const fs::path& at, const fs::path&) {
+       [](const fs::path& at, const fs::path&) {
          write_file(at, "theirs");
          return ::chown(at.c_str(), 65534, 65534) == 0;
        },
-       [this](const fs::path& at, const fs::path&) { EXPECT_EQ(read_file(at), "theirs"); }, not_own},
+       [](const fs::path& at, const fs::path&) { EXPECT_EQ(read_file(at), "theirs"); }, not_own},
   };
   fs::create_directories(update_dir());
   const fs::path at = update_dir() / "setup.exe";
