@@ -44,7 +44,7 @@ pid_t spawn_in_own_group(const RunSettings& s) {
 void stop_group(pid_t pid) {
   kill(-pid, SIGTERM);
   for (int i = 0; i < 100; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+    if (waitpid(pid, nullptr, WNOHANG) != 0) break;  // ended, or reaped already
     std::this_thread::sleep_for(50ms);
   }
   kill(-pid, SIGKILL);
@@ -59,9 +59,9 @@ sd::Request wait_for(pid_t pid, const std::string& path, std::chrono::seconds de
       [&] {
         auto log = sd::read_log();
         for (auto& r : log ? *log : std::vector<sd::Request>{}) {
-          const std::string bare_path = r.path.substr(0, r.path.find('?'));
-          if (bare_path == path) found = r;
-          if (bare_path == "/__report/failed") failure = "the page failed: " + r.body;
+          const std::string route = r.path.substr(0, r.path.find('?'));
+          if (route == path) found = r;
+          if (route == "/__report/failed") failure = "the page failed: " + r.body;
         }
         if (!found && failure.empty() && waitpid(pid, nullptr, WNOHANG) == pid) failure = "the program ended";
         return found || !failure.empty();
