@@ -19,8 +19,8 @@ WatchedWindow watch_window(const fw::Window& window) {
   Status<> listening = fw::on_window_event(window, [open](fw::WindowEvent event) {
     if (event == fw::WindowEvent::destroyed) open->store(false);
   });
-  // Queued behind the listener: a window that went before the listener was in place never
-  // tells it.
+  // Runs after the listener is in place: a window already gone by then never tells it, so
+  // ask the loop once whether it is still there.
   if (!listening.ok() || !fw::run_on_loop(window.app, [main] {
         auto now = fw::get_window(main.window.app, main.window.label);
         if (!now || now->id != main.window.id) main.open->store(false);
