@@ -403,11 +403,14 @@ void evaluate_js(const Window& w, std::string script,
   if (!queued) done(err(std::string("the event loop is gone")));
 }
 
-Result<std::string> evaluate_js_wait(const Window& w, std::string body) {
+Result<std::string> evaluate_js_wait(const Window& w, std::string body, std::chrono::milliseconds limit) {
   if (on_loop_thread()) return err(std::string("evaluate_js_wait would block the event loop"));
   auto promise = std::make_shared<std::promise<Result<std::string>>>();
   auto future = promise->get_future();
   evaluate_js(w, std::move(body), [promise](Result<std::string> r) { promise->set_value(std::move(r)); });
+  if (future.wait_for(limit) != std::future_status::ready) {
+    return err("the page gave no answer within " + std::to_string(limit.count()) + " ms");
+  }
   try {
     return future.get();
   } catch (const std::future_error&) {

@@ -3,6 +3,7 @@
 // Errors are display texts.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -83,7 +84,9 @@ Status<> on_window_event(const Window& w, std::function<void(WindowEvent)> liste
 // tests and diagnostics.
 void evaluate_js(const Window& w, std::string body,
                  std::function<void(Result<std::string>)> done);
-// The same from another thread, waiting for the answer.
-Result<std::string> evaluate_js_wait(const Window& w, std::string body);
+// The same from another thread, waiting for the answer at most `limit`: WebKit may drop an
+// evaluation that meets a navigation of the page, and the caller should not wait for ever.
+Result<std::string> evaluate_js_wait(const Window& w, std::string body,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 }  // namespace tivar::fw

@@ -19,7 +19,8 @@ std::string wait_for(const fw::Window& w, const std::string& body, const std::st
   std::string last;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
-    auto r = fw::evaluate_js_wait(w, body);
+    // Short, so that an evaluation lost in a navigation is only asked again.
+    auto r = fw::evaluate_js_wait(w, body, std::chrono::seconds(3));
     last = r.ok() ? *r : "js error: " + r.error();
     if (last == want) return last;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
