@@ -3,6 +3,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/command_line.hpp"
 #include "platform/env.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"

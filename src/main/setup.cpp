@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/handoff.hpp"
 #include "framework/native_webview.hpp"
 #include "framework/window.hpp"
 #include "manifest/app_manifest.hpp"
@@ -17,6 +15,8 @@
 #include "src/main/script_literal.hpp"
 #include "src/main/startup.hpp"
 #include "src/signin/watcher.hpp"
+#include "tivar/signin/handoff.hpp"
+#include "tivar/signin/state.hpp"
 
 namespace tivar::shell {
 

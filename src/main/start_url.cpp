@@ -1,7 +1,7 @@
 #include "src/main/start_url.hpp"
 
+#include "platform/unicode_text.hpp"
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
 #include "tivar/config.hpp"
 
 namespace tivar::shell {
@@ -18,7 +18,7 @@ bool is_panel_url(std::string_view address) {
   if (!panel || !panel->host) return false;
   // An argument that is no Unicode text cannot be a start address (the parser would
   // read its bad bytes as U+FFFD, but the address is used unchanged later on).
-  if (!url::is_valid_utf8(address)) return false;
+  if (!platform::is_valid_utf8(address)) return false;
   auto parsed = url::parse(address);
   if (!parsed) return false;
   return on_panel_host(*parsed, *panel);

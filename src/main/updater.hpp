@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/invoke.hpp"
+#include "platform/base64.hpp"
 #include "platform/result.hpp"
 #include "platform/signature.hpp"
 #include "src/main/download_slot.hpp"
@@ -29,12 +30,9 @@ struct UpdateProgress {
 // one of the four installer suffixes. Errors: "bad installer name", "unsupported installer kind".
 Result<std::string> sanitize_installer_name(std::string_view requested);
 
-// Standard alphabet; blanks, tabs and line ends skipped; the first "=" ends the text;
-// trailing bits dropped. Error: "bad base64".
-Result<std::string> decode_base64(std::string_view text);
-// The same, into the front of `text` itself, which then holds the bytes; on an error its
-// content is undefined.
-Status<> decode_base64_in_place(std::string& text);
+// The pieces' text is base64.
+using platform::decode_base64;
+using platform::decode_base64_in_place;
 
 // -1 for no announced size, else the rounded share, at most 100.
 std::int32_t update_percent(std::uint64_t received, std::uint64_t total);

@@ -2,14 +2,17 @@
 
 #include <memory>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "framework/tasks.hpp"
 #include "framework/window.hpp"
 #include "platform/url/url.hpp"
 #include "src/main/own_page.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/error.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/state.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::shell {
 namespace {

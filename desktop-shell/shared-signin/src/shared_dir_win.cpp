@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path.hpp"
 #include "platform/wide_text.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {
