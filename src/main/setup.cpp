@@ -11,6 +11,7 @@
 #include "src/main/boot_language.hpp"
 #include "src/main/download_slot.hpp"
 #include "src/main/offline_page.hpp"
+#include "src/main/offline_page_install.hpp"
 #include "src/main/page_init_script.hpp"
 #include "src/main/script_literal.hpp"
 #include "src/main/startup.hpp"
