@@ -9,7 +9,7 @@
 #include "src/main/app_commands.hpp"
 #include "src/main/app_host_page.hpp"
 #include "src/main/speech_commands.hpp"
-#include "src/main/updater.hpp"
+#include "src/main/update_commands.hpp"
 #include "src/main/window_commands.hpp"
 #include "src/signin/signin_commands.hpp"
 

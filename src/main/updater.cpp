@@ -112,10 +112,11 @@ std::int32_t update_percent(std::uint64_t received, std::uint64_t total) {
   return static_cast<std::int32_t>(std::min(p, 100.0));
 }
 
-std::string update_progress_json(const UpdateProgress& p) {
-  return "{\"received\":" + std::to_string(p.received) + ",\"total\":" + std::to_string(p.total) +
-         ",\"percent\":" + std::to_string(p.percent) + "}";
+nlohmann::ordered_json update_progress_payload(const UpdateProgress& p) {
+  return {{"received", p.received}, {"total", p.total}, {"percent", p.percent}};
 }
+
+std::string update_progress_json(const UpdateProgress& p) { return update_progress_payload(p).dump(); }
 
 std::string path_as_text(const std::string& path) {
   gchar* valid = g_utf8_make_valid(path.data(), static_cast<gssize>(path.size()));
