@@ -14,7 +14,6 @@
 #include "src/main/offline_page_install.hpp"
 #include "src/main/page_init_script.hpp"
 #include "src/main/script_literal.hpp"
-#include "src/main/startup.hpp"
 #include "src/signin/watcher.hpp"
 #include "tivar/signin/handoff.hpp"
 #include "tivar/signin/state.hpp"
@@ -63,7 +62,7 @@ Status<> setup(fw::App app, SetupArgs args) {
   if (!window) return err(window.error());
 
   if (begins_with_http(args.start_url)) {
-    OfflinePageArgs offline{app_display_name(), args.start_url};
+    OfflinePageArgs offline{args.display_name, args.start_url};
     // A failure to queue leaves the window without an offline page, nothing worse.
     (void)queue_offline_page(*window, std::move(offline));
   }
