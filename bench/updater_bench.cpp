@@ -23,6 +23,7 @@
 
 #include "framework/app_state.hpp"
 #include "framework/reply.hpp"
+#include "src/main/update_commands.hpp"
 #include "src/main/updater.hpp"
 
 #ifdef TIVAR_PELK_BIN

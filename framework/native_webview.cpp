@@ -28,7 +28,7 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto* web = static_cast<WebViewImpl*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     web->load_failed = false;
-    web->load_failed_status = 0;
+    web->load_failed_status = status_number(WebErrorStatus::unknown);
     web->http_error = false;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
@@ -37,24 +37,25 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   } else if (event == WEBKIT_LOAD_FINISHED) {
     // As on the other platform, an HTTP error completes as a failure of unknown kind.
     bool ok = !web->load_failed && !web->http_error;
-    int status = web->load_failed ? web->load_failed_status : 0;
+    const int unknown = status_number(WebErrorStatus::unknown);
+    int status = web->load_failed ? web->load_failed_status : unknown;
     web->load_failed = false;
-    web->load_failed_status = 0;
+    web->load_failed_status = unknown;
     web->http_error = false;
     if (ok) note_page_up(web->crashes, std::chrono::steady_clock::now());
     if (web->navigation_completed) {
       auto fn = web->navigation_completed;  // it may replace itself
-      fn(ok, ok ? 0 : status);
+      fn(ok, ok ? unknown : status);
     }
   }
 }
 
 gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
   auto* web = static_cast<WebViewImpl*>(data);
-  int status = error ? web_error_status(error->domain, error->code) : 0;
+  WebErrorStatus status = error ? web_error_status(error->domain, error->code) : WebErrorStatus::unknown;
   // A certificate failure seen a moment earlier says more than the generic error.
-  if (!(web->load_failed && web->load_failed_status >= 1 && web->load_failed_status <= 5)) {
-    web->load_failed_status = status;
+  if (!(web->load_failed && is_certificate_error(WebErrorStatus{web->load_failed_status}))) {
+    web->load_failed_status = status_number(status);
   }
   web->load_failed = true;
   return web->error_page_enabled ? FALSE : TRUE;
@@ -64,7 +65,7 @@ gboolean load_failed_tls_cb(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertif
                             gpointer data) {
   auto* web = static_cast<WebViewImpl*>(data);
   web->load_failed = true;
-  web->load_failed_status = web_error_status_for_tls(errors);
+  web->load_failed_status = status_number(web_error_status_for_tls(errors));
   return FALSE;
 }
 

@@ -25,11 +25,10 @@ Status<> with_native_webview(const Window& w, std::function<void(NativeWebView)>
 // Off: a failed navigation shows nothing of the engine's own error page.
 void set_error_page_enabled(NativeWebView v, bool enabled);
 
-// Called after each top-level navigation completes: ok, or not with a web error status
-// (0 unknown ... 6 server unreachable, 7 timeout, 12 cannot connect, 13 host name not
-// resolved, 14 cancelled, 16 unexpected). A page answered with an HTTP status of 400 or
-// above is not ok, status 0; a navigation the engine refuses by its policy is cancelled (14).
-// Replaces any earlier listener.
+// Called after each top-level navigation completes: ok, or not with the number of its
+// WebErrorStatus (web_error.hpp). A page answered with an HTTP status of 400 or above is not
+// ok, with status unknown (0); a navigation the engine refuses by its policy is
+// operation_canceled (14). Replaces any earlier listener.
 void on_navigation_completed(NativeWebView v, std::function<void(bool ok, int web_error_status)> fn);
 
 // Every web view shows its page again when its web process ends abnormally, a few times in

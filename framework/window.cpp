@@ -199,13 +199,6 @@ Status<> show(const Window& w) {
   });
 }
 
-Status<> hide(const Window& w) {
-  return with_rec(w, [](WindowRec& r) -> Status<> {
-    gtk_widget_hide(GTK_WIDGET(r.window));
-    return ok_status();
-  });
-}
-
 Status<> focus(const Window& w) {
   return with_rec(w, [](WindowRec& r) -> Status<> {
     gtk_window_present(r.window);

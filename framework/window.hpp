@@ -57,7 +57,6 @@ std::optional<Window> get_window(const App& app, const std::string& label);
 std::vector<Window> all_windows(const App& app);
 
 Status<> show(const Window& w);
-Status<> hide(const Window& w);
 Status<> focus(const Window& w);
 Status<> close(const Window& w);
 Status<> maximize(const Window& w);

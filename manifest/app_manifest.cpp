@@ -4,11 +4,18 @@
 #include <cstdlib>
 
 #include "manifest/embedded.hpp"
+#include "tivar/config.hpp"
 
 namespace tivar::manifest {
 
+namespace {
+
+constexpr const char* kProductName = "Tivar-pelk";
+
+}  // namespace
+
 Result<AppManifest> try_build_app_manifest(const AssetTable& assets) {
-  auto version = parse_semver("2.4.0");
+  auto version = parse_semver(config::kProductVersion);
   if (!version) return err(version.error());
   auto access = build_access_control();
   if (!access) return err(access.error());
@@ -17,8 +24,8 @@ Result<AppManifest> try_build_app_manifest(const AssetTable& assets) {
   return AppManifest{
       .settings =
           AppSettings{
-              .product_name = "Tivar-pelk",
-              .version = "2.4.0",
+              .product_name = kProductName,
+              .version = config::kProductVersion,
               .identifier = "io.tivar.desktop.pelk",
               .publisher = std::nullopt,
               .frontend_dist = "../dist-stub",
@@ -32,7 +39,7 @@ Result<AppManifest> try_build_app_manifest(const AssetTable& assets) {
           },
       .product =
           ProductInfo{
-              .name = "Tivar-pelk",
+              .name = kProductName,
               .version = std::move(*version),
               .authors = "Tivar",
               .description = "Tivar desktop standalone \u2014 pelk",

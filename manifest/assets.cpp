@@ -35,12 +35,4 @@ std::optional<std::string> get_asset(const AssetTable& table, std::string_view p
   }
 }
 
-std::vector<std::string> list_assets(const AssetTable& table) {
-  std::vector<std::string> paths;
-  for (const auto& [path, bytes] : table.entries) paths.push_back(path);
-  return paths;
-}
-
-std::vector<std::string> asset_csp_hashes(const AssetTable&, std::string_view) { return {}; }
-
 }  // namespace tivar::manifest

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tivar::manifest {
 
@@ -19,8 +18,5 @@ AssetTable embedded_assets();
 
 // The file's bytes; nothing for a path without an entry.
 std::optional<std::string> get_asset(const AssetTable& table, std::string_view path);
-std::vector<std::string> list_assets(const AssetTable& table);
-// Content-security-policy hashes for a page: the shell carries none.
-std::vector<std::string> asset_csp_hashes(const AssetTable& table, std::string_view path);
 
 }  // namespace tivar::manifest

@@ -1,4 +1,4 @@
-// Bytes compiled in from files at build time (see embed.cmake).
+// Bytes compiled in from files at build time (tivar_embed in CMakeLists.txt).
 #pragma once
 
 #include <cstddef>

@@ -2,16 +2,10 @@
 
 #include <array>
 
+#include "manifest/shell_commands.hpp"
+
 namespace tivar::manifest {
 namespace {
-
-constexpr std::array<std::string_view, 20> kOwnCommands = {
-    "ruvo_devtools",        "ruvo_private_window",      "ruvo_set_options",   "tivar_app_ready",
-    "tivar_gate_open",      "tivar_gate_show",          "tivar_open_app_window", "tivar_open_window",
-    "tivar_signin_forget",  "tivar_signin_forget_here", "tivar_signin_mint",  "tivar_signin_share",
-    "tivar_signin_state",   "tivar_update_begin",       "tivar_update_chunk", "tivar_update_install",
-    "tivar_window_ctl",     "tts_available",            "tts_speak",          "tts_stop",
-};
 
 constexpr std::array<std::string_view, 8> kPath = {"basename", "dirname",   "extname", "is_absolute",
                                                    "join",     "normalize", "resolve", "resolve_directory"};
@@ -74,7 +68,7 @@ void add_pair(PermissionManifest& m, std::string_view command) {
 
 }  // namespace
 
-std::span<const std::string_view> own_commands() { return kOwnCommands; }
+std::span<const std::string_view> own_commands() { return kShellCommands; }
 std::span<const FrameworkModule> framework_modules() { return kModules; }
 
 std::string permission_stem(std::string_view command) {
@@ -94,7 +88,7 @@ std::string framework_command_key(std::string_view module, std::string_view comm
 
 PermissionManifest own_permission_set() {
   PermissionManifest m;
-  for (auto command : kOwnCommands) add_pair(m, command);
+  for (auto command : kShellCommands) add_pair(m, command);
   return m;
 }
 

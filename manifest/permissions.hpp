@@ -39,8 +39,7 @@ struct PermissionManifest {
 // The key of the shell's own set among the manifests.
 inline constexpr std::string_view kAppAclKey = "__app-acl__";
 
-// The commands pages may call on the shell, in the set's order. The three "ruvo_" ones have
-// permissions but no handler.
+// The commands pages may call on the shell, in the set's order (shell_commands.hpp).
 std::span<const std::string_view> own_commands();
 
 // A framework core module with the commands its default group allows; in the order the core

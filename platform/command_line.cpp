@@ -1,4 +1,4 @@
-#include "platform/process.hpp"
+#include "platform/command_line.hpp"
 
 namespace tivar::platform {
 namespace {

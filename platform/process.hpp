@@ -46,12 +46,6 @@ Result<std::string> find_program(const std::string& name);
 // Errors: "program not found", or "{message} (os error {code})".
 Result<ProcessOutcome> run_process(const ProcessRequest& request);
 
-// The command line that a Windows child gets: the program name, then each argument after one
-// blank. An argument that is empty or holds a blank or a tab is enclosed in double quotes;
-// backslashes before a double quote (and before the closing quote) are doubled and the
-// double quote itself escaped, so that the C runtime's parser gives back the argument list.
-std::string windows_command_line(const std::string& program, const std::vector<std::string>& args);
-
 // The running executable's own full path.
 Result<std::string> current_exe_path();
 

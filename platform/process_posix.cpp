@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "platform/env.hpp"
+#include "platform/fd.hpp"
 #include "platform/os_error.hpp"
 
 extern char** environ;
@@ -28,28 +29,15 @@ bool is_executable_file(const std::string& path) {
   return S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
-struct Fd {
-  int fd = -1;
-  Fd() = default;
-  explicit Fd(int f) : fd(f) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-  void reset() {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-  }
-};
-
 struct Pipe {
-  Fd read, write;
+  UniqueFd read, write;
 };
 
 Status<> make_pipe(Pipe& p) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return err(os_error_text(errno));
-  p.read.fd = fds[0];
-  p.write.fd = fds[1];
+  p.read.reset(fds[0]);
+  p.write.reset(fds[1]);
   return ok_status();
 }
 
@@ -69,7 +57,7 @@ Status<> route_output(FileActions& fa, Output mode, int target, Pipe& pipe) {
     case Output::capture: {
       auto made = make_pipe(pipe);
       if (!made) return made;
-      posix_spawn_file_actions_adddup2(&fa.a, pipe.write.fd, target);
+      posix_spawn_file_actions_adddup2(&fa.a, pipe.write.get(), target);
       return ok_status();
     }
   }
@@ -91,9 +79,9 @@ int open_pidfd(pid_t pid) {
 // Reads both captured streams at once, so that neither pipe fills up, until both end;
 // with a deadline also until the child has ended (and been reaped into `status`, or
 // `wait_error` set when it cannot be). False when the deadline came first.
-bool collect(pid_t pid, Fd& out, std::string& out_bytes, Fd& err, std::string& err_bytes,
+bool collect(pid_t pid, UniqueFd& out, std::string& out_bytes, UniqueFd& err, std::string& err_bytes,
              std::optional<Clock::time_point> deadline, bool& reaped, int& status, int& wait_error) {
-  Fd pidfd(deadline ? open_pidfd(pid) : -1);
+  UniqueFd pidfd(deadline ? open_pidfd(pid) : -1);
   char buf[65536];
   for (;;) {
     if (deadline && !reaped) {
@@ -102,29 +90,29 @@ bool collect(pid_t pid, Fd& out, std::string& out_bytes, Fd& err, std::string& e
       reaped = r == pid || wait_error != 0;
     }
     bool child_done = reaped || !deadline;
-    if (out.fd < 0 && err.fd < 0 && child_done) return true;
+    if (!out.is_open() && !err.is_open() && child_done) return true;
     int timeout_ms = -1;
     if (deadline) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
       if (left <= 0) return false;
       timeout_ms = static_cast<int>(std::min<long long>(left, 60000));
       // Without a pidfd the child's end is noticed by looking again now and then.
-      if (!reaped && pidfd.fd < 0) timeout_ms = std::min(timeout_ms, 10);
+      if (!reaped && !pidfd.is_open()) timeout_ms = std::min(timeout_ms, 10);
     }
     pollfd fds[3];
     nfds_t n = 0;
-    if (out.fd >= 0) fds[n++] = {out.fd, POLLIN, 0};
-    if (err.fd >= 0) fds[n++] = {err.fd, POLLIN, 0};
-    if (!reaped && pidfd.fd >= 0) fds[n++] = {pidfd.fd, POLLIN, 0};
+    if (out.is_open()) fds[n++] = {out.get(), POLLIN, 0};
+    if (err.is_open()) fds[n++] = {err.get(), POLLIN, 0};
+    if (!reaped && pidfd.is_open()) fds[n++] = {pidfd.get(), POLLIN, 0};
     if (::poll(fds, n, timeout_ms) < 0) {
       if (errno == EINTR) continue;
       return true;
     }
     for (nfds_t i = 0; i < n; ++i) {
-      if (fds[i].revents == 0 || fds[i].fd == pidfd.fd) continue;
-      Fd& src = fds[i].fd == out.fd ? out : err;
-      std::string& dst = fds[i].fd == out.fd ? out_bytes : err_bytes;
-      ssize_t got = ::read(src.fd, buf, sizeof buf);
+      if (fds[i].revents == 0 || fds[i].fd == pidfd.get()) continue;
+      UniqueFd& src = fds[i].fd == out.get() ? out : err;
+      std::string& dst = fds[i].fd == out.get() ? out_bytes : err_bytes;
+      ssize_t got = ::read(src.get(), buf, sizeof buf);
       if (got > 0) {
         dst.append(buf, static_cast<size_t>(got));
       } else if (got == 0 || errno != EINTR) {

@@ -3,7 +3,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/command_line.hpp"
 #include "platform/env.hpp"
+#include "platform/handle.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
 #include "platform/wide_text.hpp"
@@ -12,18 +14,6 @@ namespace tivar::platform {
 namespace {
 
 std::string last_error_text() { return os_error_text(static_cast<int>(GetLastError())); }
-
-struct Handle {
-  HANDLE h = nullptr;
-  Handle() = default;
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() { reset(); }
-  void reset() {
-    if (h != nullptr && h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    h = nullptr;
-  }
-};
 
 bool has_directory_part(const std::string& name) {
   return name.find_first_of("/\\") != std::string::npos || (name.size() >= 2 && name[1] == ':');
@@ -89,28 +79,32 @@ HANDLE inheritable_copy(HANDLE source) {
   return copy;
 }
 
-Status<> open_null(Handle& h, DWORD access) {
+Status<> open_null(UniqueHandle& h, DWORD access) {
   SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  h.h = CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
-  if (h.h == INVALID_HANDLE_VALUE) {
-    h.h = nullptr;
-    return err(last_error_text());
+  h.reset(CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr));
+  if (!h.is_open()) {
+    std::string text = last_error_text();
+    h.release();
+    return err(text);
   }
   return ok_status();
 }
 
 // The child's end in `child`; with capture, ours in `ours`.
-Status<> route_output(Output mode, DWORD std_handle, Handle& child, Handle& ours) {
+Status<> route_output(Output mode, DWORD std_handle, UniqueHandle& child, UniqueHandle& ours) {
   switch (mode) {
     case Output::inherit:
-      child.h = inheritable_copy(GetStdHandle(std_handle));
+      child.reset(inheritable_copy(GetStdHandle(std_handle)));
       return ok_status();
     case Output::null_device:
       return open_null(child, GENERIC_WRITE);
     case Output::capture: {
       SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-      if (!CreatePipe(&ours.h, &child.h, &sa, 0)) return err(last_error_text());
-      SetHandleInformation(ours.h, HANDLE_FLAG_INHERIT, 0);
+      HANDLE read = nullptr, write = nullptr;
+      if (!CreatePipe(&read, &write, &sa, 0)) return err(last_error_text());
+      ours.reset(read);
+      child.reset(write);
+      SetHandleInformation(ours.get(), HANDLE_FLAG_INHERIT, 0);
       return ok_status();
     }
   }
@@ -126,12 +120,12 @@ void read_all(HANDLE from, std::string& into) {
 // Reads one captured stream to its end on a thread of its own, so that neither pipe fills.
 struct Reader {
   std::thread thread;
-  void start(Handle& from, std::string& into) {
-    if (from.h == nullptr) return;
+  void start(const UniqueHandle& from, std::string& into) {
+    if (!from.is_open()) return;
     try {
-      thread = std::thread([h = from.h, &into] { read_all(h, into); });
+      thread = std::thread([h = from.get(), &into] { read_all(h, into); });
     } catch (const std::system_error&) {
-      read_all(from.h, into);  // no thread to be had: read here, one stream after the other
+      read_all(from.get(), into);  // no thread to be had: read here, one stream after the other
     }
   }
   void join() {
@@ -166,11 +160,11 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   auto program = find_program(request.program);
   if (!program) return err(program.error());
 
-  Handle child_in, child_out, child_err, our_out, our_err;
+  UniqueHandle child_in, child_out, child_err, our_out, our_err;
   if (request.stdin_mode == Input::null_device) {
     if (auto s = open_null(child_in, GENERIC_READ); !s) return err(s.error());
   } else {
-    child_in.h = inheritable_copy(GetStdHandle(STD_INPUT_HANDLE));
+    child_in.reset(inheritable_copy(GetStdHandle(STD_INPUT_HANDLE)));
   }
   if (auto s = route_output(request.stdout_mode, STD_OUTPUT_HANDLE, child_out, our_out); !s) return err(s.error());
   if (auto s = route_output(request.stderr_mode, STD_ERROR_HANDLE, child_err, our_err); !s) return err(s.error());
@@ -178,14 +172,14 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   STARTUPINFOEXW si{};
   si.StartupInfo.cb = sizeof si;
   si.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-  si.StartupInfo.hStdInput = child_in.h;
-  si.StartupInfo.hStdOutput = child_out.h;
-  si.StartupInfo.hStdError = child_err.h;
+  si.StartupInfo.hStdInput = child_in.get();
+  si.StartupInfo.hStdOutput = child_out.get();
+  si.StartupInfo.hStdError = child_err.get();
 
   // The child inherits exactly its three handles, not whatever else another thread has
   // made inheritable at the same moment.
   std::vector<HANDLE> inherited;
-  for (HANDLE h : {child_in.h, child_out.h, child_err.h})
+  for (HANDLE h : {child_in.get(), child_out.get(), child_err.get()})
     if (h != nullptr) inherited.push_back(h);
   AttributeList attributes;
   DWORD flags = request.no_window ? CREATE_NO_WINDOW : 0;
@@ -214,9 +208,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   child_err.reset();
   if (!started) return err(start_error);
 
-  Handle process, thread;
-  process.h = pi.hProcess;
-  thread.h = pi.hThread;
+  UniqueHandle process(pi.hProcess), thread(pi.hThread);
   ProcessOutcome outcome;
   outcome.pid = static_cast<pid_t>(pi.dwProcessId);
   if (!request.wait) return outcome;  // the handles close here: nobody holds the child
@@ -230,10 +222,10 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
     auto ms = request.time_limit->count();
     limit = ms <= 0 ? 0 : (ms >= static_cast<long long>(INFINITE) ? INFINITE - 1 : static_cast<DWORD>(ms));
   }
-  DWORD waited = WaitForSingleObject(process.h, limit);
+  DWORD waited = WaitForSingleObject(process.get(), limit);
   if (waited == WAIT_TIMEOUT) {
-    TerminateProcess(process.h, 1);
-    WaitForSingleObject(process.h, INFINITE);
+    TerminateProcess(process.get(), 1);
+    WaitForSingleObject(process.get(), INFINITE);
     outcome.timed_out = true;
   }
   std::string wait_error = waited == WAIT_FAILED ? last_error_text() : std::string();
@@ -241,7 +233,7 @@ Result<ProcessOutcome> run_process(const ProcessRequest& request) {
   err_reader.join();
   if (waited == WAIT_FAILED) return err(wait_error);
   DWORD code = 0;
-  if (!outcome.timed_out && GetExitCodeProcess(process.h, &code)) outcome.exit_code = static_cast<int>(code);
+  if (!outcome.timed_out && GetExitCodeProcess(process.get(), &code)) outcome.exit_code = static_cast<int>(code);
   return outcome;
 }
 

@@ -22,7 +22,7 @@ Err<std::decay_t<E>> err(E&& e) {
 inline Err<std::string> err(const char* e) { return Err<std::string>{e}; }
 
 template <class T, class E = std::string>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
   template <class E2>

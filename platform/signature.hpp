@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 
 #include "platform/result.hpp"
 
@@ -17,6 +18,10 @@ inline constexpr const char* kSystemTrustBundle = "/etc/ssl/certs/ca-certificate
 // How long a check may take, revocation-list fetches included, before it counts as
 // refused: about what a system revocation check allows its network requests.
 inline constexpr std::chrono::seconds kSignatureCheckLimit{15};
+
+// A name (or path) ending in ".exe" or ".msi", in any ASCII letter case: the kinds of file
+// that carry an Authenticode signature.
+bool has_authenticode_suffix(std::string_view name);
 
 struct SignatureTrust {
   std::string ca_file = kSystemTrustBundle;  // PEM roots the signer's chain must end in

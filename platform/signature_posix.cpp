@@ -1,22 +1,11 @@
 #include "platform/signature.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
 
 #include "platform/process.hpp"
 
 namespace tivar::platform {
 namespace {
-
-bool has_authenticode_name(std::string name) {
-  auto slash = name.find_last_of('/');
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  auto ends_with = [&](std::string_view s) { return name.size() >= s.size() && name.ends_with(s); };
-  return ends_with(".exe") || ends_with(".msi");
-}
 
 // The verifier's first words on standard error, as one printable line.
 std::string first_line(std::string_view text) {
@@ -35,7 +24,7 @@ std::string first_line(std::string_view text) {
 Status<> verify_code_signature(const std::string& path, const SignatureTrust& trust) {
   // osslsigncode would also accept a PE under any other name; only the kinds that carry
   // Authenticode signatures on the target system are let through.
-  if (!has_authenticode_name(path)) return err("no signature verifier for this kind of file");
+  if (!has_authenticode_suffix(path)) return err("no signature verifier for this kind of file");
   ProcessRequest req;
   req.program = "osslsigncode";
   // Index 0 is the primary signature: without it a valid nested signature is enough for

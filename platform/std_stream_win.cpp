@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/handle.hpp"
 #include "platform/std_stream.hpp"
 
 namespace tivar::platform {
@@ -9,12 +10,7 @@ void write_stderr(std::string_view bytes) {
   // each line feed into a carriage return and a line feed.
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (err == nullptr || err == INVALID_HANDLE_VALUE) return;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    DWORD n = 0;
-    if (!WriteFile(err, bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &n, nullptr) || n == 0) return;
-    done += n;
-  }
+  (void)write_all(err, bytes);
 }
 
 }  // namespace tivar::platform

@@ -32,6 +32,41 @@ std::int32_t next_code_point(std::string_view text, std::size_t& i) {
   return static_cast<std::int32_t>(c);
 }
 
+bool is_valid_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+    } else if (next_code_point(text, i) < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 8);
+  for (std::size_t i = 0; i < bytes.size();) {
+    std::size_t start = i;
+    if (next_code_point(bytes, i) < 0) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(bytes.substr(start, i - start));
+    }
+  }
+  return out;
+}
+
+std::optional<std::size_t> utf16_length(std::string_view text) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = next_code_point(text, i);
+    if (c < 0) return std::nullopt;
+    units += c > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
 bool is_white_space(std::int32_t c) {
   if (c >= 0x09 && c <= 0x0D) return true;
   if (c >= 0x2000 && c <= 0x200A) return true;
@@ -42,6 +77,23 @@ bool is_white_space(std::int32_t c) {
     default:
       return false;
   }
+}
+
+std::string_view trim_unicode_space(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    std::size_t next = begin;
+    auto c = next_code_point(text, next);
+    if (c < 0 || !is_white_space(c)) break;
+    begin = next;
+  }
+  // The end of the last character that is not white space (an ill-formed byte counts as one).
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < text.size();) {
+    auto c = next_code_point(text, i);
+    if (c < 0 || !is_white_space(c)) end = i;
+  }
+  return text.substr(begin, end - begin);
 }
 
 void append_utf8(std::string& out, std::uint32_t c) {

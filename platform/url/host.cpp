@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/ascii.hpp"
 #include "platform/url/idna.hpp"
 #include "platform/url/percent.hpp"
 
@@ -44,7 +45,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
   std::uint8_t seen = 0;
   for (char& c : result) {
     seen |= kForbidden[static_cast<unsigned char>(c)];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    c = platform::ascii_lower(c);
   }
   if (!(seen & 4)) {
     // "If result contains a forbidden domain code point, ... return failure."

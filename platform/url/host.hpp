@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/result.hpp"
+#include "platform/url/ip.hpp"
 
 namespace tivar::url {
 
@@ -17,13 +18,5 @@ Result<std::string> parse_host(std::string_view input, bool is_opaque);
 // Domain to ASCII with beStrict false: UTS #46 non-transitional, bidi and joiner
 // checks on, hyphen and DNS length checks off, then the forbidden domain code points.
 Result<std::string> domain_to_ascii(std::string_view domain);
-
-bool ends_in_a_number(std::string_view domain);
-Result<std::uint32_t> parse_ipv4(std::string_view input);
-std::string serialize_ipv4(std::uint32_t address);
-
-using Ipv6 = std::array<std::uint16_t, 8>;
-Result<Ipv6> parse_ipv6(std::string_view input);
-std::string serialize_ipv6(const Ipv6& address);  // without the brackets
 
 }  // namespace tivar::url

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii.hpp"
+
 namespace tivar::url::idna {
 namespace {
 
@@ -195,7 +197,7 @@ Scan scan(std::string_view domain, std::size_t piece_bytes) {
       separator = c == '.';
       if (!separator) {
         s.run = 0;
-        s.label_head(c >= 'A' && c <= 'Z' ? c + 32 : c);
+        s.label_head(platform::ascii_lower(static_cast<char>(c)));
       }
     } else {
       if (c < 0) c = 0xFFFD;  // as ICU reads ill-formed UTF-8

@@ -1,10 +1,10 @@
 // IPv4 and IPv6 hosts.
+#include "platform/url/ip.hpp"
+
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/url/host.hpp"
 
 namespace tivar::url {
 namespace {

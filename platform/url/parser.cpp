@@ -2,15 +2,18 @@
 // Standard, over the input's UTF-8 bytes. Every code point that matters to the
 // machine is ASCII, and the rest is only copied or percent-encoded byte by byte,
 // which gives the same result as working on code points.
+#include "platform/url/parser.hpp"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "platform/ascii.hpp"
+#include "platform/unicode_text.hpp"
 #include "platform/url/host.hpp"
 #include "platform/url/percent.hpp"
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
 
 namespace tivar::url {
 namespace {
@@ -42,7 +45,6 @@ constexpr int kEof = -1;
 
 constexpr bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
-char lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); }
 
 bool is_windows_drive_letter(std::string_view s) {
   return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
@@ -58,16 +60,13 @@ bool starts_with_windows_drive_letter(std::string_view s) {
   return s.size() == 2 || s[2] == '/' || s[2] == '\\' || s[2] == '?' || s[2] == '#';
 }
 
-bool equals_ignore_case(std::string_view a, std::string_view lower_b) {
-  if (a.size() != lower_b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(static_cast<unsigned char>(a[i])) != lower_b[i]) return false;
-  return true;
-}
-bool is_single_dot(std::string_view s) { return s == "." || equals_ignore_case(s, "%2e"); }
+using platform::ascii_equals_lowercase;
+using platform::ascii_lower;
+
+bool is_single_dot(std::string_view s) { return s == "." || ascii_equals_lowercase(s, "%2e"); }
 bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignore_case(s, ".%2e") || equals_ignore_case(s, "%2e.") ||
-         equals_ignore_case(s, "%2e%2e");
+  return s == ".." || ascii_equals_lowercase(s, ".%2e") || ascii_equals_lowercase(s, "%2e.") ||
+         ascii_equals_lowercase(s, "%2e%2e");
 }
 
 // "To shorten a url's path": keep a lone normalized drive letter of a file URL.
@@ -113,8 +112,8 @@ std::string_view clean_input(std::string_view input, std::string& storage) {
       if (c != '\t' && c != '\n' && c != '\r') storage += c;
     input = storage;
   }
-  if (!has_non_ascii || is_valid_utf8(input)) return input;
-  storage = to_valid_utf8(input);
+  if (!has_non_ascii || platform::is_valid_utf8(input)) return input;
+  storage = platform::to_valid_utf8(input);
   return storage;
 }
 
@@ -182,7 +181,7 @@ std::string run_parser(std::string_view raw_input, const Url* base, Url& url) {
       case State::scheme_start:
         // "If c is an ASCII alpha, append c, lowercased, to buffer, and set state to scheme state."
         if (is_alpha(c)) {
-          buffer += lower(c);
+          buffer += ascii_lower(static_cast<char>(c));
           state = State::scheme;
         } else {
           // "Otherwise, if state override is not given, set state to no scheme state and
@@ -197,7 +196,7 @@ std::string run_parser(std::string_view raw_input, const Url* base, Url& url) {
         // lowercased, to buffer."
         if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
           auto end = run_end(input, p, kSchemeStops);
-          for (char b : run(end)) buffer += lower(static_cast<unsigned char>(b));
+          for (char b : run(end)) buffer += ascii_lower(b);
           p = end - 1;
         } else if (c == ':') {
           // "Otherwise, if c is U+003A (:), then: set url's scheme to buffer."

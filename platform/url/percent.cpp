@@ -54,14 +54,6 @@ int hex_value(char c) {
   return -1;
 }
 
-}  // namespace
-
-bool in_encode_set(unsigned char byte, EncodeSet set) {
-  return (kTable[byte] >> static_cast<int>(set)) & 1u;
-}
-
-namespace {
-
 // One copy of the loop per set, so that the set's bit is a constant in it.
 template <EncodeSet kSet>
 void encode_append(std::string& out, std::string_view input) {

@@ -19,8 +19,6 @@ enum class EncodeSet {
   form_urlencoded,
 };
 
-bool in_encode_set(unsigned char byte, EncodeSet set);
-
 // UTF-8 percent-encode: the input is UTF-8 text, so every byte of a non-ASCII code
 // point is escaped and ASCII bytes follow the set.
 void percent_encode_append(std::string& out, std::string_view input, EncodeSet set);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/result.hpp"
+#include "platform/url/parser.hpp"
 
 namespace tivar::url {
 
@@ -24,10 +25,6 @@ struct Url {
   std::optional<std::string> query;  // without '?'
   std::optional<std::string> fragment;  // without '#'
 };
-
-// Input is taken as UTF-8; ill-formed sequences read as U+FFFD. The error is a short
-// description of why the input is no URL.
-Result<Url> parse(std::string_view input, const Url* base = nullptr);
 
 bool is_special(std::string_view scheme);
 std::optional<std::uint16_t> default_port(std::string_view scheme);

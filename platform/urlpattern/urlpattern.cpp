@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 
+#include "platform/ascii.hpp"
 #include "platform/urlpattern/tokens.hpp"
 
 namespace tivar::urlpattern {
@@ -20,7 +21,6 @@ std::optional<std::string_view> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -62,7 +62,7 @@ Result<std::string> raw_protocol(std::string_view v) {
   std::string out;
   for (char c : v) {
     if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return err("URL pattern: invalid protocol");
-    out += lower(c);
+    out += platform::ascii_lower(c);
   }
   return out;
 }
@@ -79,7 +79,7 @@ Result<std::string> raw_hostname(std::string_view v) {
     if (b >= 0x80) return err("URL pattern: non-ASCII host names are not supported");
     if (b < 0x20 || b == 0x7F || kForbidden.find(c) != std::string_view::npos)
       return err("URL pattern: invalid hostname");
-    out += lower(c);
+    out += platform::ascii_lower(c);
   }
   // A host whose last label looks numeric is parsed as an IPv4 address, which may rewrite it;
   // only the already canonical dotted-decimal form is taken as it is.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/result.hpp"
+#include "platform/urlpattern/constructor_string.hpp"
 #include "platform/urlpattern/wildcard.hpp"
 
 namespace tivar::urlpattern {
@@ -48,10 +49,6 @@ enum class Defaults {
   // hash that is absent or empty become "*", so an origin pattern admits every page of it.
   capability,
 };
-
-// Splits a constructor string into components. Errors for a relative string (there is no base
-// URL here) and for syntax outside the supported subset.
-Result<PatternInit> parse_constructor_string(std::string_view input);
 
 void apply_capability_defaults(PatternInit& init);
 

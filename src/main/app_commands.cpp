@@ -2,19 +2,13 @@
 
 #include "platform/process.hpp"
 #include "platform/url/url.hpp"
-#include "src/main/own_page.hpp"
 #include "src/main/start_url.hpp"
-#include "tivar/config.hpp"
 
 namespace tivar::shell {
 
-void tivar_app_ready(fw::Call& call) {
-  if (!is_own_app_page(call)) return fw::reply_error(call.reply, "ready: not the application's own page");
-  fw::reply_ok(call.reply, nullptr);
-}
+void tivar_app_ready(fw::Call& call) { fw::reply_ok(call.reply, nullptr); }
 
 void tivar_gate(fw::Call& call) {
-  if (!is_own_app_page(call)) return fw::reply_error(call.reply, "gate: not the application's own page");
   if (auto shown = fw::show(call.window); !shown) return fw::reply_error(call.reply, shown.error());
   fw::reply_ok(call.reply, nullptr);
 }
@@ -22,8 +16,8 @@ void tivar_gate(fw::Call& call) {
 void tivar_open_app_window(fw::Call& call) {
   auto address = fw::arg_string(call, "url");
   if (!address) return fw::reply_error(call.reply, address.error());
-  auto start = url::parse(config::kDefaultStartUrl);
-  if (!start) return fw::reply_error(call.reply, "tivar_open_app_window: no panel address");
+  const auto& start = default_start_address();
+  if (!start) return fw::reply_error(call.reply, "tivar_open_app_window: " + start.error());
   auto parsed = url::parse(*address);
   if (!parsed) return fw::reply_error(call.reply, "bad address");
   if (!on_panel_host(*parsed, *start)) return fw::reply_error(call.reply, "foreign host refused");

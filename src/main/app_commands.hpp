@@ -1,4 +1,5 @@
-// The small commands: the panel's ready and gate signals, and a second instance.
+// The small commands: the panel's ready and gate signals (for the application's own page
+// only, which the dispatch tests), and a second instance.
 #pragma once
 
 #include "framework/invoke.hpp"

@@ -2,31 +2,36 @@
 
 #include <filesystem>
 
+#include "platform/ascii.hpp"
 #include "platform/process.hpp"
+#include "platform/signature.hpp"
 
 namespace tivar::shell {
 namespace {
 
-std::string lower_file_name(const std::string& path) {
+std::string file_name(const std::string& path) {
   // As UTF-8 on every system: the narrow path constructor would use the Windows code page.
   std::u8string name = std::filesystem::path(std::u8string(path.begin(), path.end())).filename().u8string();
-  std::string out(name.begin(), name.end());
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return std::string(name.begin(), name.end());
 }
 
 }  // namespace
 
+std::optional<InstallerKind> installer_kind(std::string_view name) {
+  if (platform::has_authenticode_suffix(name)) return InstallerKind::authenticode;
+  if (platform::ascii_ends_with_lowercase(name, ".appimage")) return InstallerKind::appimage;
+  if (platform::ascii_ends_with_lowercase(name, ".deb")) return InstallerKind::deb;
+  return std::nullopt;
+}
+
 InstallerStart installer_start_for(const std::string& path) {
-  std::string name = lower_file_name(path);
-  if (name.size() >= 4 && (name.ends_with(".exe") || name.ends_with(".msi"))) {
+  auto kind = installer_kind(file_name(path));
+  if (kind == InstallerKind::authenticode) {
     // "start" takes the empty argument as the window title; what follows the path goes to
     // the installer.
     return {"cmd", {"/C", "start", "", path, "/S", "/UPDATE", "/R"}, true};
   }
-  if (name.size() >= 9 && name.ends_with(".appimage")) return {path, {}};
+  if (kind == InstallerKind::appimage) return {path, {}};
   return {"xdg-open", {path}};
 }
 

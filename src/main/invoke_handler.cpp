@@ -1,85 +1,92 @@
 #include "src/main/invoke_handler.hpp"
 
-#include <string_view>
+#include <algorithm>
+#include <array>
+#include <string>
 
 #include "framework/tasks.hpp"
+#include "manifest/shell_commands.hpp"
 #include "src/main/app_commands.hpp"
+#include "src/main/app_host_page.hpp"
 #include "src/main/speech_commands.hpp"
-#include "src/main/updater.hpp"
+#include "src/main/update_commands.hpp"
 #include "src/main/window_commands.hpp"
 #include "src/signin/signin_commands.hpp"
 
 namespace tivar::shell {
 namespace {
 
-enum class Cmd {
-  none,
-  tts_stop,
-  tts_speak,
-  tts_available,
-  app_ready,
-  gate,
-  open_app_window,
-  window_ctl,
-  open_window,
-  update_begin,
-  update_chunk,
-  update_install,
-  signin_state,
-  signin_mint,
-  signin_share,
-  signin_forget,
-  signin_forget_here,
-};
+constexpr OwnPageTest kAnyPage{};
+constexpr OwnPageTest kOwnPageNo{.refusal = "no"};
 
-// A length test first, then at most four comparisons against constant names.
-Cmd select(std::string_view n) {
-  switch (n.size()) {
-    case 8: return n == "tts_stop" ? Cmd::tts_stop : Cmd::none;
-    case 9: return n == "tts_speak" ? Cmd::tts_speak : Cmd::none;
-    case 13: return n == "tts_available" ? Cmd::tts_available : Cmd::none;
-    case 15:
-      if (n == "tivar_app_ready") return Cmd::app_ready;
-      if (n == "tivar_gate_open" || n == "tivar_gate_show") return Cmd::gate;
-      return Cmd::none;
-    case 16: return n == "tivar_window_ctl" ? Cmd::window_ctl : Cmd::none;
-    case 17:
-      if (n == "tivar_open_window") return Cmd::open_window;
-      return n == "tivar_signin_mint" ? Cmd::signin_mint : Cmd::none;
-    case 18:
-      if (n == "tivar_update_begin") return Cmd::update_begin;
-      if (n == "tivar_update_chunk") return Cmd::update_chunk;
-      if (n == "tivar_signin_state") return Cmd::signin_state;
-      return n == "tivar_signin_share" ? Cmd::signin_share : Cmd::none;
-    case 19: return n == "tivar_signin_forget" ? Cmd::signin_forget : Cmd::none;
-    case 20: return n == "tivar_update_install" ? Cmd::update_install : Cmd::none;
-    case 21: return n == "tivar_open_app_window" ? Cmd::open_app_window : Cmd::none;
-    case 24: return n == "tivar_signin_forget_here" ? Cmd::signin_forget_here : Cmd::none;
-    default: return Cmd::none;
+constexpr std::array<ShellCommand, 17> kCommands = {{
+    {"tivar_app_ready", tivar_app_ready, Runs::at_once, {.refusal = "ready: not the application's own page"}},
+    {"tivar_gate_open", tivar_gate, Runs::at_once, {.refusal = "gate: not the application's own page"}},
+    {"tivar_gate_show", tivar_gate, Runs::at_once, {.refusal = "gate: not the application's own page"}},
+    {"tivar_open_app_window", tivar_open_app_window, Runs::at_once, kAnyPage},
+    {"tivar_open_window", tivar_open_window, Runs::as_task, kAnyPage},
+    {"tivar_signin_forget", tivar_signin_forget, Runs::as_task, kAnyPage},
+    {"tivar_signin_forget_here", tivar_signin_forget_here, Runs::as_task, kOwnPageNo},
+    {"tivar_signin_mint", tivar_signin_mint, Runs::as_task, {.refusal = "no", .argument_first = "access"}},
+    {"tivar_signin_share", tivar_signin_share, Runs::as_task, {.refusal = "no", .argument_first = "ticket"}},
+    {"tivar_signin_state", tivar_signin_state, Runs::at_once, kOwnPageNo},
+    {"tivar_update_begin", tivar_update_begin, Runs::at_once, kAnyPage},
+    {"tivar_update_chunk", tivar_update_chunk, Runs::at_once, kAnyPage},
+    {"tivar_update_install", tivar_update_install, Runs::at_once, kAnyPage},
+    {"tivar_window_ctl", tivar_window_ctl, Runs::as_task, kAnyPage},
+    {"tts_available", tts_available_command, Runs::at_once, kAnyPage},
+    {"tts_speak", tts_speak_command, Runs::at_once, kAnyPage},
+    {"tts_stop", tts_stop_command, Runs::at_once, kAnyPage},
+}};
+
+template <class Names>
+constexpr int count(const Names& names, std::string_view name) {
+  return static_cast<int>(std::count(names.begin(), names.end(), name));
+}
+
+// Every granted name is served by exactly one handler or is one of the exceptions, and
+// nothing else is served.
+constexpr bool serves_exactly_the_granted_names() {
+  std::array<std::string_view, kCommands.size()> served{};
+  std::transform(kCommands.begin(), kCommands.end(), served.begin(), [](const ShellCommand& c) { return c.name; });
+  for (auto name : manifest::kShellCommands) {
+    if (count(served, name) + count(manifest::kUnservedShellCommands, name) != 1) return false;
   }
+  for (auto name : served) {
+    if (count(manifest::kShellCommands, name) != 1) return false;
+  }
+  for (auto name : manifest::kUnservedShellCommands) {
+    if (count(manifest::kShellCommands, name) != 1) return false;
+  }
+  return true;
+}
+static_assert(serves_exactly_the_granted_names(),
+              "the dispatch table and manifest/shell_commands.hpp name different commands");
+
+void run(const ShellCommand& command, fw::Call& call) {
+  const OwnPageTest& test = command.own_page;
+  if (!test.refusal.empty()) {
+    if (!test.argument_first.empty()) {
+      auto first = fw::arg_string(call, std::string(test.argument_first));
+      if (!first) return fw::reply_error(call.reply, first.error());
+    }
+    if (!is_app_host_page(call)) return fw::reply_error(call.reply, std::string(test.refusal));
+  }
+  command.handler(call);
 }
 
 }  // namespace
 
+std::span<const ShellCommand> shell_commands() { return kCommands; }
+
 bool invoke_handler(fw::Call& call) {
-  switch (select(call.command)) {
-    case Cmd::none: return false;
-    case Cmd::tts_stop: tts_stop_command(call); break;
-    case Cmd::tts_speak: tts_speak_command(call); break;
-    case Cmd::tts_available: tts_available_command(call); break;
-    case Cmd::app_ready: tivar_app_ready(call); break;
-    case Cmd::gate: tivar_gate(call); break;
-    case Cmd::open_app_window: tivar_open_app_window(call); break;
-    case Cmd::update_begin: tivar_update_begin(call); break;
-    case Cmd::update_chunk: tivar_update_chunk(call); break;
-    case Cmd::update_install: tivar_update_install(call); break;
-    case Cmd::window_ctl: tivar_window_ctl(call); break;
-    case Cmd::open_window: tivar_open_window(call); break;
-    case Cmd::signin_state: tivar_signin_state(call); break;
-    case Cmd::signin_mint: tivar_signin_mint(call); break;
-    case Cmd::signin_share: tivar_signin_share(call); break;
-    case Cmd::signin_forget: tivar_signin_forget(call); break;
-    case Cmd::signin_forget_here: tivar_signin_forget_here(call); break;
+  const std::string_view name = call.command;
+  auto found = std::find_if(kCommands.begin(), kCommands.end(), [name](const ShellCommand& c) { return c.name == name; });
+  if (found == kCommands.end()) return false;
+  if (found->runs == Runs::at_once) {
+    run(*found, call);
+  } else {
+    fw::spawn([command = &*found, call = std::move(call)]() mutable { run(*command, call); });
   }
   return true;
 }

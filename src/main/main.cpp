@@ -23,11 +23,10 @@ int main(int argc, char** argv) {
     case StartMode::windowed:
       break;
   }
-  args.clear();
 
   apply_environment_defaults();
-  // The command line is read afresh: only its second element can become the start address.
-  std::string start_url = choose_start_url(std::vector<std::string>(argv, argv + argc));
+  // Only the command line's second element can become the start address.
+  std::string start_url = choose_start_url(args);
   std::string display_name = app_display_name();
 
   fw::AppBuilder builder = fw::app_builder();

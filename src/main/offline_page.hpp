@@ -1,5 +1,6 @@
 // The local page the main window shows when one of its navigations fails: the error code,
-// a retry button and a retry every 10 seconds, always to the start address.
+// a retry button and a retry every 10 seconds, always to the start address. Statuses are the
+// numbers of fw::WebErrorStatus, shown as they come.
 #pragma once
 
 #include <cstdint>
@@ -7,8 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "framework/native_webview.hpp"
-#include "platform/result.hpp"
+#include "framework/web_error.hpp"
 
 namespace tivar::shell {
 
@@ -18,7 +18,7 @@ struct OfflinePageArgs {
 };
 
 // A navigation replaced by another one; it shows nothing.
-inline constexpr int32_t kWebErrorCancelled = 14;
+inline constexpr int32_t kWebErrorCancelled = fw::status_number(fw::WebErrorStatus::operation_canceled);
 inline constexpr int kOfflineRetryMs = 10000;
 
 // "&", "<", ">" and the double quote as entities; the single quote stays.
@@ -34,13 +34,5 @@ std::string offline_page_html(const OfflinePageArgs& args, int32_t web_error_sta
 // cancellation, else the offline page for its status.
 std::optional<std::string> offline_page_after_navigation(const OfflinePageArgs& args, bool ok,
                                                          int32_t web_error_status);
-
-// Turns the engine's own error page off and watches every top-level navigation of the web
-// view for as long as it lives; it also stands in for a page whose web process keeps
-// ending. Runs on the loop thread.
-void install_offline_page(OfflinePageArgs args, fw::NativeWebView view);
-
-// Queues install_offline_page on the window's web view; an error only when it cannot be queued.
-Status<> queue_offline_page(const fw::Window& main_window, OfflinePageArgs args);
 
 }  // namespace tivar::shell

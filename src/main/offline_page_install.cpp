@@ -1,5 +1,4 @@
-// The offline page's hook into the main window's web view.
-#include "src/main/offline_page.hpp"
+#include "src/main/offline_page_install.hpp"
 
 #include <memory>
 #include <utility>
@@ -17,7 +16,7 @@ void install_offline_page(OfflinePageArgs args, fw::NativeWebView view) {
     }
   });
   // A page whose web process keeps ending: the offline page, whose retry tries it again.
-  fw::on_page_lost(view, [owned, view] { fw::show_html(view, offline_page_html(*owned, 0), "about:blank"); });
+  fw::on_page_lost(view, [owned, view] { fw::show_html(view, offline_page_html(*owned, fw::status_number(fw::WebErrorStatus::unknown)), "about:blank"); });
 }
 
 Status<> queue_offline_page(const fw::Window& main_window, OfflinePageArgs args) {

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/handoff.hpp"
 #include "framework/native_webview.hpp"
 #include "framework/window.hpp"
 #include "manifest/app_manifest.hpp"
@@ -13,10 +11,12 @@
 #include "src/main/boot_language.hpp"
 #include "src/main/download_slot.hpp"
 #include "src/main/offline_page.hpp"
+#include "src/main/offline_page_install.hpp"
 #include "src/main/page_init_script.hpp"
 #include "src/main/script_literal.hpp"
-#include "src/main/startup.hpp"
 #include "src/signin/watcher.hpp"
+#include "tivar/signin/handoff.hpp"
+#include "tivar/signin/state.hpp"
 
 namespace tivar::shell {
 
@@ -62,7 +62,7 @@ Status<> setup(fw::App app, SetupArgs args) {
   if (!window) return err(window.error());
 
   if (begins_with_http(args.start_url)) {
-    OfflinePageArgs offline{app_display_name(), args.start_url};
+    OfflinePageArgs offline{args.display_name, args.start_url};
     // A failure to queue leaves the window without an offline page, nothing worse.
     (void)queue_offline_page(*window, std::move(offline));
   }

@@ -1,24 +1,32 @@
 #include "src/main/start_url.hpp"
 
+#include "platform/unicode_text.hpp"
 #include "platform/url/url.hpp"
-#include "platform/url/utf8.hpp"
 #include "tivar/config.hpp"
 
 namespace tivar::shell {
 
 std::string default_start_url() { return config::kDefaultStartUrl; }
 
+const Result<url::Url>& default_start_address() {
+  static const Result<url::Url> parsed = [] {
+    auto start = url::parse(config::kDefaultStartUrl);
+    return start ? Result<url::Url>(std::move(*start)) : err("no panel address");
+  }();
+  return parsed;
+}
+
 bool on_panel_host(const url::Url& address, const url::Url& panel) {
   return address.scheme == "https" && address.host && panel.host && *address.host == *panel.host;
 }
 
 bool is_panel_url(std::string_view address) {
-  // Parsed on every call: it is cheap, and a default that did not parse refuses all.
-  auto panel = url::parse(config::kDefaultStartUrl);
+  // A default that did not parse refuses all.
+  const auto& panel = default_start_address();
   if (!panel || !panel->host) return false;
   // An argument that is no Unicode text cannot be a start address (the parser would
   // read its bad bytes as U+FFFD, but the address is used unchanged later on).
-  if (!url::is_valid_utf8(address)) return false;
+  if (!platform::is_valid_utf8(address)) return false;
   auto parsed = url::parse(address);
   if (!parsed) return false;
   return on_panel_host(*parsed, *panel);

@@ -6,12 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.hpp"
 #include "platform/url/url.hpp"
 
 namespace tivar::shell {
 
 // The compiled-in panel address.
 std::string default_start_url();
+
+// The same, parsed once. Error: "no panel address", when the compiled-in text does not parse.
+const Result<url::Url>& default_start_address();
 
 // The one same-host rule: scheme "https" and the panel address's host, both parsed;
 // port, user information, path, query and fragment are not compared.

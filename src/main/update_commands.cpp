@@ -1,4 +1,5 @@
-// The update commands on the framework: read the arguments in order, run the body, answer.
+#include "src/main/update_commands.hpp"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "framework/app.hpp"
 #include "framework/events.hpp"
 #include "src/main/updater.hpp"
+#include "src/main/updater_install.hpp"
 
 namespace tivar::shell {
 namespace {
@@ -24,8 +26,7 @@ void quit_after_installer(fw::App app) {
 }
 
 void emit_update_progress(const fw::App& app, const UpdateProgress& p) {
-  fw::emit_ordered(app, kUpdateProgressEvent,
-           nlohmann::ordered_json{{"received", p.received}, {"total", p.total}, {"percent", p.percent}});
+  fw::emit_ordered(app, kUpdateProgressEvent, update_progress_payload(p));
 }
 
 // A piece may be hundreds of megabytes: its text is taken out of the call rather than

@@ -1,23 +1,24 @@
-// The self-updater: the page announces an installer, sends it in base64 pieces, then asks
-// for it to be checked and started. The command wrappers read the call's arguments and
-// hand them to the plain functions here.
+// The self-updater's download: the page announces an installer, then sends it in base64
+// pieces into a file of the user's own under the temporary directory.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "framework/invoke.hpp"
+#include <nlohmann/json.hpp>
+
+#include "platform/base64.hpp"
 #include "platform/result.hpp"
-#include "platform/signature.hpp"
 #include "src/main/download_slot.hpp"
-#include "src/main/installer_start.hpp"
 
 namespace tivar::shell {
 
-inline constexpr const char* kUpdateProgressEvent = "tivar://update-progress";
 inline constexpr const char* kUpdateDirName = "tivar-update";
+
+// The pieces' text is base64.
+using platform::decode_base64;
+using platform::decode_base64_in_place;
 
 struct UpdateProgress {
   std::uint64_t received = 0;
@@ -29,17 +30,12 @@ struct UpdateProgress {
 // one of the four installer suffixes. Errors: "bad installer name", "unsupported installer kind".
 Result<std::string> sanitize_installer_name(std::string_view requested);
 
-// Standard alphabet; blanks, tabs and line ends skipped; the first "=" ends the text;
-// trailing bits dropped. Error: "bad base64".
-Result<std::string> decode_base64(std::string_view text);
-// The same, into the front of `text` itself, which then holds the bytes; on an error its
-// content is undefined.
-Status<> decode_base64_in_place(std::string& text);
-
 // -1 for no announced size, else the rounded share, at most 100.
 std::int32_t update_percent(std::uint64_t received, std::uint64_t total);
 
-// Compact, keys in the order received, total, percent.
+// The progress event's payload: keys in the order received, total, percent.
+nlohmann::ordered_json update_progress_payload(const UpdateProgress& p);
+// The same as compact JSON text, as pages receive it.
 std::string update_progress_json(const UpdateProgress& p);
 
 // A path for a JSON reply: bytes that are not UTF-8 become U+FFFD.
@@ -56,14 +52,5 @@ Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, 
 // Answers the progress after the piece; `received` is the new `written`. The piece's text
 // is decoded in its own buffer, so a caller that moves it in makes no copy.
 Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data);
-
-// Checks size and signature, then starts the installer; answers its path. The quit thread
-// is the caller's business.
-Result<std::string> update_install(DownloadSlot& slot, const platform::SignatureTrust& trust = {});
-
-// The invoke commands.
-void tivar_update_begin(fw::Call& call);
-void tivar_update_chunk(fw::Call& call);
-void tivar_update_install(fw::Call& call);
 
 }  // namespace tivar::shell

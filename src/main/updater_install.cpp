@@ -1,8 +1,11 @@
+#include "src/main/updater_install.hpp"
+
 #include <sys/stat.h>
 
 #include <cstdio>
 #include <mutex>
 
+#include "src/main/installer_start.hpp"
 #include "src/main/updater.hpp"
 
 namespace tivar::shell {

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "framework/tasks.hpp"
 #include "framework/window.hpp"
 #include "platform/url/url.hpp"
 #include "src/main/page_init_script.hpp"
 #include "src/main/script_literal.hpp"
 #include "src/main/start_url.hpp"
-#include "tivar/config.hpp"
 
 namespace tivar::shell {
 namespace {
@@ -67,8 +65,8 @@ Status<> open_window_body(const fw::Call& call) {
   auto title_arg = fw::arg_opt_string(call, "title");
   if (!title_arg) return err(title_arg.error());
 
-  auto panel = url::parse(config::kDefaultStartUrl);
-  if (!panel) return err("tivar_open_window: no panel address");
+  const auto& panel = default_start_address();
+  if (!panel) return err("tivar_open_window: " + panel.error());
   auto parsed = url::parse(*address);
   if (!parsed) return err("tivar_open_window: bad address");
   if (!on_panel_host(*parsed, *panel)) return err("tivar_open_window: foreign host refused");
@@ -139,17 +137,13 @@ std::string default_window_title(const std::optional<std::string>& title) {
 }
 
 Result<std::string> extra_window_prefix() {
-  auto panel = url::parse(config::kDefaultStartUrl);
-  if (!panel) return err("tivar_open_window: no panel address");
+  const auto& panel = default_start_address();
+  if (!panel) return err("tivar_open_window: " + panel.error());
   return "window.__TV_PANEL_URL=" + script_string_literal(url::href(*panel)) + ";\n";
 }
 
-void tivar_window_ctl(fw::Call& call) {
-  fw::spawn([call = std::move(call)]() { reply(call, window_ctl_body(call)); });
-}
+void tivar_window_ctl(fw::Call& call) { reply(call, window_ctl_body(call)); }
 
-void tivar_open_window(fw::Call& call) {
-  fw::spawn([call = std::move(call)]() { reply(call, open_window_body(call)); });
-}
+void tivar_open_window(fw::Call& call) { reply(call, open_window_body(call)); }
 
 }  // namespace tivar::shell

@@ -1,5 +1,6 @@
 // The window commands: one operation on the calling window, and extra windows on panel
-// addresses. Both run as tasks; the framework carries each window operation to the loop.
+// addresses. Both run as tasks (the dispatch sees to it); the framework carries each window
+// operation to the loop.
 #pragma once
 
 #include <optional>

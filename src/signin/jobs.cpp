@@ -1,25 +1,18 @@
 #include "src/signin/jobs.hpp"
 
-#include "desktop-shell/shared-signin/src/lock.hpp"
-#include "desktop-shell/shared-signin/src/record.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
-#include "desktop-shell/shared-signin/src/text.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
+#include "platform/unicode_text.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/sign_out.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::shell {
 namespace {
 
 using signin::SigninContext;
 using signin::SigninError;
-
-SigninContext job_context(const std::string& dir) {
-  SigninContext context;
-  context.dir = dir;
-  context.vault = signin::vault_ids();
-  context.http = signin::http_client();
-  context.lock_timeout = signin::kLockTimeout;
-  return context;
-}
 
 SigninError carried(const char* word) { return {SigninError::Kind::carried, word}; }
 
@@ -37,8 +30,8 @@ JobResult store_redeemed(const SigninContext& context, const std::string& ticket
 // Both jobs check only that the text is not blank; its form is the platform's to judge, and
 // what is sent is the text as received.
 JobResult exchange(const std::string& dir, const std::string& text, bool mint) {
-  SigninContext context = job_context(dir);
-  if (signin::trim_unicode_space(text).empty()) return err(carried(mint ? "bad-token" : "bad-ticket"));
+  SigninContext context = signin::make_signin_context(dir);
+  if (platform::trim_unicode_space(text).empty()) return err(carried(mint ? "bad-token" : "bad-ticket"));
   auto lock = signin::acquire_lock(context.dir, context.lock_timeout);
   if (!lock) return err(signin::busy_error());
   JobResult result = [&]() -> JobResult {
@@ -72,7 +65,7 @@ JobResult adopt_task(const std::string& dir, const std::string& ticket) {
 }
 
 JobResult forget_task(const std::string& dir) {
-  JobResult result = [&] { return signin::sign_out_everywhere(job_context(dir)); }();
+  JobResult result = [&] { return signin::sign_out_everywhere(signin::make_signin_context(dir)); }();
   log_outcome("forget", result, result && *result ? "record removed" : "no record");
   return result;
 }

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
 #include "platform/result.hpp"
+#include "tivar/signin/error.hpp"
 
 namespace tivar::shell {
 

@@ -2,14 +2,16 @@
 
 #include <memory>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "framework/tasks.hpp"
 #include "framework/window.hpp"
 #include "platform/url/url.hpp"
-#include "src/main/own_page.hpp"
-#include "tivar/config.hpp"
+#include "src/main/start_url.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/error.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/state.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::shell {
 namespace {
@@ -22,17 +24,14 @@ void answer(const fw::Reply& reply, CommandResult result) {
   }
 }
 
-// mint and share: the argument first (the framework's text wins even on a foreign page),
-// then the own-page test, then the switch.
+// mint and share: the dispatch has read the argument, then made the own-page test; the
+// switch comes last.
 void exchange_command(fw::Call& call, const char* key, JobResult (*task)(const std::string&, const std::string&)) {
-  fw::spawn([call = std::move(call), key, task]() {
-    auto text = fw::arg_string(call, key);
-    if (!text) return fw::reply_error(call.reply, text.error());
-    if (!is_own_app_page(call)) return fw::reply_error(call.reply, "no");
-    if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, false);
-    run_signin_job([dir = signin::shared_dir(), text = std::move(*text), task] { return task(dir, text); },
-                   [reply = call.reply](CommandResult result) { answer(reply, std::move(result)); });
-  });
+  auto text = fw::arg_string(call, key);
+  if (!text) return fw::reply_error(call.reply, text.error());
+  if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, false);
+  run_signin_job([dir = signin::shared_dir(), text = std::move(*text), task] { return task(dir, text); },
+                 [reply = call.reply](CommandResult result) { answer(reply, std::move(result)); });
 }
 
 }  // namespace
@@ -69,7 +68,6 @@ void forget_shared_signin(std::function<void(CommandResult)> done) {
 }
 
 void tivar_signin_state(fw::Call& call) {
-  if (!is_own_app_page(call)) return fw::reply_error(call.reply, "no");
   if (!signin::shared_signin_enabled()) return fw::reply_ok(call.reply, to_json(SigninState{false}));
   // The store may take seconds (an unlock prompt, a stalled service); the event loop does not wait.
   fw::blocking_then<SigninState>(read_signin_state,
@@ -81,23 +79,18 @@ void tivar_signin_mint(fw::Call& call) { exchange_command(call, "access", mint_t
 void tivar_signin_share(fw::Call& call) { exchange_command(call, "ticket", adopt_task); }
 
 void tivar_signin_forget(fw::Call& call) {
-  fw::spawn([reply = call.reply]() {
-    forget_shared_signin([reply](CommandResult result) { answer(reply, std::move(result)); });
-  });
+  forget_shared_signin([reply = call.reply](CommandResult result) { answer(reply, std::move(result)); });
 }
 
 void tivar_signin_forget_here(fw::Call& call) {
-  fw::spawn([call = std::move(call)]() mutable {
-    if (!is_own_app_page(call)) return fw::reply_error(call.reply, "no");
-    forget_shared_signin([call = std::move(call)](CommandResult result) {
-      if (!result) return answer(call.reply, std::move(result));
-      // This process's own sign-out: the watcher must not act on it a second time.
-      signin::last_signed_out_seen.exchange(signin::read_signed_out_at(signin::shared_dir()));
-      signin::log_line("forget: this app clears its cookies now");
-      (void)fw::clear_browsing_data(call.window);
-      if (auto start = url::parse(config::kDefaultStartUrl)) (void)fw::navigate(call.window, url::href(*start));
-      answer(call.reply, std::move(result));
-    });
+  forget_shared_signin([call = std::move(call)](CommandResult result) {
+    if (!result) return answer(call.reply, std::move(result));
+    // This process's own sign-out: the watcher must not act on it a second time.
+    signin::last_signed_out_seen.exchange(signin::read_signed_out_at(signin::shared_dir()));
+    signin::log_line("forget: this app clears its cookies now");
+    (void)fw::clear_browsing_data(call.window);
+    if (const auto& start = default_start_address()) (void)fw::navigate(call.window, url::href(*start));
+    answer(call.reply, std::move(result));
   });
 }
 

@@ -1,7 +1,8 @@
-// The page's sign-in commands. mint, share and both forgets do their work on the credential
-// store, the lock and the network as a job on the blocking pool, which no runtime worker and
-// not the event loop waits on; state reads the store at once, on the event loop that
-// delivers the call.
+// The page's sign-in commands. mint, share and both forgets run as tasks and do their work on
+// the credential store, the lock and the network as a job on the blocking pool, which no
+// runtime worker and not the event loop waits on; state answers a switched-off sign-in at once,
+// on the event loop that delivers the call, and reads the store on the blocking pool. Which of
+// them only the application's own page may call is the dispatch's business.
 #pragma once
 
 #include <functional>

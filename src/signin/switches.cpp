@@ -5,9 +5,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/error.hpp"
+#include "tivar/signin/sign_out.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::shell {
 namespace {

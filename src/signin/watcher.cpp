@@ -6,10 +6,11 @@
 #include <system_error>
 #include <thread>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "framework/tasks.hpp"
 #include "platform/url/url.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/state.hpp"
 
 namespace tivar::shell {
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "desktop-shell/shared-signin/src/net.hpp"
+#include "tivar/signin/net.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   namespace signin = tivar::signin;

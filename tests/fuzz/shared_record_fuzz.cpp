@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
+#include "tivar/signin/record.hpp"
 
 namespace {
 

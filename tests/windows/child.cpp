@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/lock.hpp"
 #include "platform/wide_text.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/log.hpp"
 
 namespace {
 

@@ -6,15 +6,16 @@
 #include <map>
 #include <sstream>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/lock.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
+#include "platform/command_line.hpp"
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
 #include "platform/wide_text.hpp"
 #include "tests/windows/support.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/sign_out.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "platform/command_line.hpp"
 #include "platform/env.hpp"
 #include "tests/windows/support.hpp"
 

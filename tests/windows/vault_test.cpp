@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/credential_store/credential_store.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -1,11 +1,13 @@
-#include "desktop-shell/shared-signin/src/handoff.hpp"
+#include "tivar/signin/handoff.hpp"
 
 #include <optional>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/lock.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "desktop-shell/shared-signin/src/url.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/state.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -1,4 +1,4 @@
-#include "desktop-shell/shared-signin/src/lock.hpp"
+#include "tivar/signin/lock.hpp"
 
 namespace tivar::signin {
 

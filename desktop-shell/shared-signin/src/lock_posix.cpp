@@ -1,4 +1,4 @@
-#include "desktop-shell/shared-signin/src/lock.hpp"
+#include "tivar/signin/lock.hpp"
 
 #include <cerrno>
 #include <ctime>
@@ -7,8 +7,9 @@
 #include <thread>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "platform/fd.hpp"
 #include "platform/os_error.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {
@@ -30,17 +31,6 @@ Staleness check_staleness(const std::string& path) {
   return lock_is_stale(ticks(st.st_mtim), ticks(now)) ? Staleness::stale : Staleness::fresh;
 }
 
-void write_pid(int fd) {
-  std::string text = std::to_string(::getpid()) + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the content is informative only
-    done += static_cast<std::size_t>(n);
-  }
-}
-
 }  // namespace
 
 Result<LockGuard, LockError> acquire_lock(const std::string& dir, std::chrono::milliseconds timeout) {
@@ -50,10 +40,10 @@ Result<LockGuard, LockError> acquire_lock(const std::string& dir, std::chrono::m
   std::string path = dir + "/" + kLockFileName;
   auto start = std::chrono::steady_clock::now();
   for (;;) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      write_pid(fd);
-      ::close(fd);
+    platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.is_open()) {
+      // The content is informative only.
+      (void)platform::write_all(fd.get(), std::to_string(::getpid()) + "\n");
       return LockGuard{path, true};
     }
     if (errno == EINTR) continue;

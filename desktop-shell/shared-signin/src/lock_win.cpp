@@ -2,11 +2,12 @@
 
 #include <thread>
 
-#include "desktop-shell/shared-signin/src/lock.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "platform/handle.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path.hpp"
 #include "platform/wide_text.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {
@@ -24,17 +25,6 @@ bool is_stale(const std::wstring& path) {
   return lock_is_stale(ticks(data.ftLastWriteTime), ticks(now));
 }
 
-void write_pid(HANDLE file) {
-  std::string text = std::to_string(GetCurrentProcessId()) + "\n";
-  DWORD done = 0;
-  while (done < text.size()) {
-    DWORD n = 0;
-    if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr) || n == 0)
-      return;  // the content is informative only
-    done += n;
-  }
-}
-
 }  // namespace
 
 Result<LockGuard, LockError> acquire_lock(const std::string& dir, std::chrono::milliseconds timeout) {
@@ -45,11 +35,12 @@ Result<LockGuard, LockError> acquire_lock(const std::string& dir, std::chrono::m
   std::wstring wpath = platform::to_wide(path);
   auto start = std::chrono::steady_clock::now();
   for (;;) {
-    HANDLE file = CreateFileW(wpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-      write_pid(file);
-      CloseHandle(file);
+    platform::UniqueHandle file(CreateFileW(wpath.c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.is_open()) {
+      // The content is informative only.
+      (void)platform::write_all(file.get(), std::to_string(GetCurrentProcessId()) + "\n");
       return LockGuard{path, true};
     }
     DWORD code = GetLastError();

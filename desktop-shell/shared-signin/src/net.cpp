@@ -1,4 +1,4 @@
-#include "desktop-shell/shared-signin/src/net.hpp"
+#include "tivar/signin/net.hpp"
 
 namespace tivar::signin {
 

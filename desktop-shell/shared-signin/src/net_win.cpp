@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "desktop-shell/shared-signin/src/net.hpp"
 #include "platform/wide_text.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/net.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -1,10 +1,10 @@
-#include "desktop-shell/shared-signin/src/record.hpp"
+#include "tivar/signin/record.hpp"
 
 #include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {

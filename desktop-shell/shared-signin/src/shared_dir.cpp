@@ -1,13 +1,13 @@
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 #include <charconv>
 #include <cstdio>
 
-#include "desktop-shell/shared-signin/src/text.hpp"
 #include "platform/clock.hpp"
 #include "platform/env.hpp"
 #include "platform/path.hpp"
 #include "platform/temp_dir.hpp"
+#include "platform/unicode_text.hpp"
 
 namespace tivar::signin {
 
@@ -16,7 +16,7 @@ std::int64_t now_ms() { return platform::now_ms(); }
 std::string shared_dir_name(const std::optional<std::string>& home) {
   // The low half of 64-bit FNV-1a; other apps use exactly these constants.
   std::uint32_t h = 0x84222325u;
-  if (home && is_valid_utf8(*home)) {
+  if (home && platform::is_valid_utf8(*home)) {
     for (unsigned char b : *home) {
       h ^= b;
       h *= 0x1B3u;
@@ -35,8 +35,8 @@ std::string shared_dir() {
 }
 
 std::int64_t parse_stamp(std::string_view text) {
-  if (!is_valid_utf8(text)) return 0;
-  text = trim_unicode_space(text);
+  if (!platform::is_valid_utf8(text)) return 0;
+  text = platform::trim_unicode_space(text);
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     // "+-5" must not pass as a negative number.

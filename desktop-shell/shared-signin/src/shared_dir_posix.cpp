@@ -5,9 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "platform/fd.hpp"
 #include "platform/os_error.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {
@@ -43,20 +44,20 @@ std::int64_t read_signed_out_at(const std::string& dir) {
   if (!is_private_dir(dir)) return 0;
   std::string path = dir + "/" + kStampFileName;
   // Non-blocking so that a FIFO put in its place cannot hang the watcher.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (fd < 0) return 0;
+  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  if (!fd.is_open()) return 0;
   struct stat st {};
   std::string text;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
   char buf[4096];
   while (ok) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
     text.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
+  fd.reset();
   return ok ? parse_stamp(text) : 0;
 }
 
@@ -84,27 +85,13 @@ Status<> create_dir_all(const std::string& dir) {
 Status<> write_stamp(const std::string& dir, std::int64_t stamp) {
   std::string path = dir + "/" + kStampFileName;
   // No link is followed and a FIFO cannot block the holder of the lock.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-  if (fd < 0) return err(platform::os_error_text(errno));
+  platform::UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
+  if (!fd.is_open()) return err(platform::os_error_text(errno));
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return err("not a regular file");
-  }
-  std::string text = std::to_string(stamp) + "\n";
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int code = n < 0 ? errno : 0;
-      ::close(fd);
-      return err(code ? platform::os_error_text(code) : std::string(platform::kWriteZero));
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return err(platform::os_error_text(errno));
-  return ok_status();
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return err("not a regular file");
+  if (auto wrote = platform::write_all(fd.get(), std::to_string(stamp) + "\n"); !wrote) return wrote;
+  return fd.close();
 }
 
 }  // namespace tivar::signin

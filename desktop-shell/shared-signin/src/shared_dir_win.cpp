@@ -1,9 +1,10 @@
 #include <windows.h>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "platform/handle.hpp"
 #include "platform/os_error.hpp"
 #include "platform/path.hpp"
 #include "platform/wide_text.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {
@@ -35,19 +36,20 @@ std::size_t first_level(const std::wstring& dir) {
 
 std::int64_t read_signed_out_at(const std::string& dir) {
   std::wstring path = platform::to_wide(platform::join_path(dir, kStampFileName));
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return 0;
+  platform::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.is_open()) return 0;
   std::string text;
-  bool ok = GetFileType(file) == FILE_TYPE_DISK;
+  bool ok = GetFileType(file.get()) == FILE_TYPE_DISK;
   char buffer[4096];
   while (ok) {
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, nullptr)) ok = false;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) ok = false;
     if (!ok || got == 0) break;
     text.append(buffer, got);
   }
-  CloseHandle(file);
+  file.reset();
   return ok ? parse_stamp(text) : 0;
 }
 
@@ -72,26 +74,11 @@ Status<> create_dir_all(const std::string& dir) {
 // Rewritten in place: readers without the lock may see it half written and read 0 or a prefix.
 Status<> write_stamp(const std::string& dir, std::int64_t stamp) {
   std::wstring path = platform::to_wide(platform::join_path(dir, kStampFileName));
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return err(error_text(GetLastError()));
-  std::string text = std::to_string(stamp) + "\n";
-  DWORD done = 0;
-  while (done < text.size()) {
-    DWORD n = 0;
-    if (!WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &n, nullptr)) {
-      DWORD code = GetLastError();
-      CloseHandle(file);
-      return err(error_text(code));
-    }
-    if (n == 0) {
-      CloseHandle(file);
-      return err(std::string(platform::kWriteZero));
-    }
-    done += n;
-  }
-  CloseHandle(file);
-  return ok_status();
+  platform::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.is_open()) return err(error_text(GetLastError()));
+  return platform::write_all(file.get(), std::to_string(stamp) + "\n");
 }
 
 }  // namespace tivar::signin

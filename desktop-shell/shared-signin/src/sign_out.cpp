@@ -1,9 +1,10 @@
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
+#include "tivar/signin/sign_out.hpp"
 
 #include <limits>
 
-#include "desktop-shell/shared-signin/src/lock.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/log.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 

@@ -1,6 +1,6 @@
 #include "desktop-shell/shared-signin/src/url.hpp"
 
-#include "desktop-shell/shared-signin/src/text.hpp"
+#include "platform/unicode_text.hpp"
 #include "tivar/config.hpp"
 
 namespace tivar::signin {
@@ -63,7 +63,7 @@ std::string percent_encode(std::string_view text) {
 }
 
 std::string normalize_next(std::string_view text) {
-  text = trim_unicode_space(text);
+  text = platform::trim_unicode_space(text);
   if (auto scheme_end = text.find("://"); scheme_end != std::string_view::npos) text.remove_prefix(scheme_end + 3);
   std::string result;
   auto start = text.find_first_of("/?#");

@@ -1,8 +1,8 @@
-#include "desktop-shell/shared-signin/src/vault.hpp"
+#include "tivar/signin/vault.hpp"
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/text.hpp"
 #include "platform/credential_store/credential_store.hpp"
+#include "platform/unicode_text.hpp"
+#include "tivar/signin/context.hpp"
 
 namespace tivar::signin {
 namespace {
@@ -25,8 +25,8 @@ VaultIds vault_ids() { return {"ir.tivar.desktop.signin", "shared"}; }
 Result<VaultEntry> open_entry(const VaultIds& ids) {
   if (ids.service.empty() || ids.account.empty()) return err("credential address is empty");
   VaultEntry entry{ids.account + "." + ids.service, ids.account, ids.service, ids.account};
-  auto target = utf16_length(entry.target_name);
-  auto user = utf16_length(entry.user_name);
+  auto target = platform::utf16_length(entry.target_name);
+  auto user = platform::utf16_length(entry.user_name);
   if (!target || !user) return err("credential address is not UTF-8 text");
   if (*target > kMaxTargetName || *user > kMaxUserName) return err("credential address is too long");
   return entry;
@@ -35,7 +35,7 @@ Result<VaultEntry> open_entry(const VaultIds& ids) {
 Status<> vault_write(const VaultIds& ids, std::string_view text) {
   auto entry = open_entry(ids);
   if (!entry) return err(entry.error());
-  auto units = utf16_length(text);
+  auto units = platform::utf16_length(text);
   if (!units) return err("credential text is not UTF-8");
   if (*units > kMaxBlobUtf16Units) return err("credential text is longer than the store allows");
   return platform::credential_write(address_of(*entry), text, kEntryLabel);
@@ -58,7 +58,7 @@ Result<std::optional<SharedRecord>> read_shared_record(const VaultIds& ids) {
   const std::string& text = **stored;
   // Longer than any write could have made it: not a record, whatever follows.
   if (text.size() > platform::kCredentialReadLimit) return std::optional<SharedRecord>{};
-  auto units = utf16_length(text);
+  auto units = platform::utf16_length(text);
   if (!units) return err("stored secret is not UTF-8 text");
   if (*units > kMaxBlobUtf16Units) return std::optional<SharedRecord>{};
   return parse_shared_record(text);

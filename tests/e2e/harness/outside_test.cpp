@@ -35,9 +35,9 @@ std::string slurp(const std::string& path) {
 
 // The hosts of this build, as the CTest wrapper passes them.
 void use_build_hosts() {
-  tivar::platform::env_set("TIVAR_APP_HOST", tivar::config::kAppHost);
-  tivar::platform::env_set("TIVAR_SECOND_HOST", tivar::config::kSecondHost);
-  tivar::platform::env_set("TIVAR_PLATFORM_DOMAIN", tivar::config::kPlatformDomain);
+  (void)tivar::platform::env_set("TIVAR_APP_HOST", tivar::config::kAppHost);
+  (void)tivar::platform::env_set("TIVAR_SECOND_HOST", tivar::config::kSecondHost);
+  (void)tivar::platform::env_set("TIVAR_PLATFORM_DOMAIN", tivar::config::kPlatformDomain);
 }
 
 tivar::platform::ProcessOutcome sandbox(const std::vector<std::string>& args) {
@@ -141,9 +141,9 @@ TEST(SandboxFromOutside, FailsWhenAServiceCannotStart) {
     std::filesystem::create_directories(bin);
     std::ofstream(bin / service) << "#!/bin/sh\nexit 1\n";
     std::filesystem::permissions(bin / service, std::filesystem::perms::owner_all);
-    tivar::platform::env_set("PATH", bin.string() + ":" + path);
+    (void)tivar::platform::env_set("PATH", bin.string() + ":" + path);
     auto outcome = sandbox({"--", "sh", "-c", "echo ran"});
-    tivar::platform::env_set("PATH", path);
+    (void)tivar::platform::env_set("PATH", path);
     EXPECT_EQ(outcome.exit_code, 125) << outcome.err;
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("before it was ready"), std::string::npos) << outcome.err;

@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
 #include "desktop-shell/shared-signin/src/url.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
 #include "tests/e2e/page/screen.hpp"
 #include "tests/e2e/page/shell_run.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::e2e {
 namespace {

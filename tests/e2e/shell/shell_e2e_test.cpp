@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "tests/fixtures/shell_process.hpp"
 #include "tests/fixtures/standin.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::e2e {
 namespace {

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "tests/fixtures/shell_process.hpp"
 #include "tests/fixtures/standin.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/sign_out.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::e2e {
 namespace {

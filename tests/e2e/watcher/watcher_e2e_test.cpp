@@ -12,12 +12,12 @@
 #include <string>
 #include <thread>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "framework/app.hpp"
 #include "framework/window.hpp"
 #include "manifest/app_manifest.hpp"
 #include "src/signin/watcher.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/state.hpp"
 
 namespace tivar::shell {
 namespace {

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "platform/env.hpp"
 #include "src/signin/signin_commands.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tests/integration/signin_cmds/fixture.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::shell::testing {
 namespace {

@@ -4,12 +4,12 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/credential_store/credential_store.hpp"
 #include "platform/env.hpp"
 #include "tests/fixtures/standin.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::shell::testing {
 

@@ -1,11 +1,11 @@
 // The blocking jobs on real files, a real keyring and the stand-in platform over HTTPS.
 #include <gtest/gtest.h>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "src/signin/jobs.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tests/integration/signin_cmds/fixture.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::shell::testing {
 namespace {

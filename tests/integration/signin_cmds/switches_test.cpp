@@ -1,10 +1,10 @@
 // The real shell binary with a sign-in switch: one result line, an exit code, no window.
 #include <gtest/gtest.h>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "platform/process.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tests/integration/signin_cmds/fixture.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::shell::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "desktop-shell/shared-signin/src/lock.hpp"
+#include "tivar/signin/lock.hpp"
 
 #include <chrono>
 #include <fcntl.h>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "platform/process.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/lock.hpp"
+#include "tivar/signin/lock.hpp"
 
 int main(int argc, char** argv) {
   if (argc != 3) return 64;

@@ -1,16 +1,17 @@
-#include "desktop-shell/shared-signin/src/handoff.hpp"
+#include "tivar/signin/handoff.hpp"
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
 #include "platform/credential_store/credential_store.hpp"
 #include "platform/env.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/state.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::signin {
 namespace {

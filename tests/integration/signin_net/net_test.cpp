@@ -1,14 +1,15 @@
-#include "desktop-shell/shared-signin/src/net.hpp"
+#include "tivar/signin/net.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/error.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/sign_out.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -8,16 +8,16 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/handoff.hpp"
-#include "desktop-shell/shared-signin/src/record.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
 #include "platform/process.hpp"
 #include "src/signin/signin_commands.hpp"
 #include "tests/fixtures/standin.hpp"
 #include "tests/integration/signin_store/keyring.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/handoff.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::testing {
 namespace {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/handoff.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
-#include "desktop-shell/shared-signin/src/vault.hpp"
 #include "platform/env.hpp"
 #include "tivar/config.hpp"
+#include "tivar/signin/handoff.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/sign_out.hpp"
+#include "tivar/signin/vault.hpp"
 
 namespace tivar::signin {
 namespace {

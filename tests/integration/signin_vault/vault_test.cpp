@@ -1,4 +1,4 @@
-#include "desktop-shell/shared-signin/src/vault.hpp"
+#include "tivar/signin/vault.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -7,11 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/lock.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
 #include "platform/credential_store/credential_store.hpp"
 #include "platform/process.hpp"
+#include "tivar/signin/lock.hpp"
+#include "tivar/signin/shared_dir.hpp"
+#include "tivar/signin/sign_out.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -8,7 +8,9 @@
 
 #include "platform/env.hpp"
 #include "platform/signature.hpp"
+#include "src/main/installer_start.hpp"
 #include "src/main/updater.hpp"
+#include "src/main/updater_install.hpp"
 #include "tests/fixtures/plain_http_server.hpp"
 #include "tests/integration/updater/fixture.hpp"
 

@@ -16,6 +16,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Key;
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -82,8 +83,7 @@ TEST(Assets, IndexPageRoundTripsAndOtherPathsGiveNothing) {
 
   for (auto path : {"index.html", "/index.htm", "/", "", "/INDEX.HTML", "/index.html/", "/../index.html"})
     EXPECT_EQ(get_asset(t, path), std::nullopt) << path;
-  EXPECT_THAT(list_assets(t), ElementsAre("/index.html"));
-  EXPECT_THAT(asset_csp_hashes(t, "/index.html"), IsEmpty());
+  EXPECT_THAT(t.entries, ElementsAre(Key("/index.html")));
 }
 
 TEST(Assets, DamagedDataGivesNothing) {

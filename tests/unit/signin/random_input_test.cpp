@@ -6,8 +6,8 @@
 #include <random>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "tivar/signin/record.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -1,8 +1,8 @@
-#include "desktop-shell/shared-signin/src/record.hpp"
+#include "tivar/signin/record.hpp"
 
 #include <gtest/gtest.h>
 
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 namespace tivar::signin {
 namespace {

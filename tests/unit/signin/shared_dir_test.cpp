@@ -1,4 +1,4 @@
-#include "desktop-shell/shared-signin/src/shared_dir.hpp"
+#include "tivar/signin/shared_dir.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "desktop-shell/shared-signin/src/sign_out.hpp"
 #include "tests/unit/signin/env_guard.hpp"
+#include "tivar/signin/sign_out.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "desktop-shell/shared-signin/src/context.hpp"
-#include "desktop-shell/shared-signin/src/handoff.hpp"
 #include "tests/unit/signin/env_guard.hpp"
+#include "tivar/signin/error.hpp"
+#include "tivar/signin/handoff.hpp"
+#include "tivar/signin/state.hpp"
 
 namespace tivar::signin {
 namespace {

@@ -1,4 +1,5 @@
-// Own pages: the manifest's asset table under the app scheme, decoded on each request.
+// Embedded pages, the own pages of the access check: the manifest's asset table under the
+// app scheme, decoded on each request.
 #include <gio/gio.h>
 
 #include "framework/app_state.hpp"
@@ -21,7 +22,7 @@ const char* content_type(const std::string& path) {
   return "application/octet-stream";
 }
 
-void own_page_request_cb(WebKitURISchemeRequest* request, gpointer data) {
+void embedded_page_request_cb(WebKitURISchemeRequest* request, gpointer data) {
   auto* s = static_cast<AppState*>(data);
   const char* raw = webkit_uri_scheme_request_get_path(request);
   std::string path = raw && *raw ? raw : "/";
@@ -52,7 +53,7 @@ void own_page_request_cb(WebKitURISchemeRequest* request, gpointer data) {
 
 void register_own_pages(AppState& s) {
   // The AppState outlives the web context: both live until the process exits.
-  webkit_web_context_register_uri_scheme(s.web_context, kAppScheme, own_page_request_cb, &s, nullptr);
+  webkit_web_context_register_uri_scheme(s.web_context, kAppScheme, embedded_page_request_cb, &s, nullptr);
   WebKitSecurityManager* sm = webkit_web_context_get_security_manager(s.web_context);
   webkit_security_manager_register_uri_scheme_as_secure(sm, kAppScheme);
   // Local: pages of other schemes can neither open nor embed own pages, which the access

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "desktop-shell/shared-signin/src/record.hpp"
 #include "platform/result.hpp"
+#include "tivar/signin/record.hpp"
 
 namespace tivar::signin {
 

@@ -1,13 +1,12 @@
-#include "src/main/own_page.hpp"
+#include "src/main/app_host_page.hpp"
 
 #include "platform/url/url.hpp"
 #include "src/main/start_url.hpp"
-#include "tivar/config.hpp"
 
 namespace tivar::shell {
 
-bool is_own_app_page(const fw::Call& call) {
-  auto start = url::parse(config::kDefaultStartUrl);
+bool is_app_host_page(const fw::Call& call) {
+  const auto& start = default_start_address();
   if (!start) return false;
   auto current = fw::current_url(call.window);
   if (!current) return false;

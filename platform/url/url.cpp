@@ -1,7 +1,7 @@
 // The URL serializer, origins and the URL API getters.
-#include <string>
-
 #include "platform/url/url.hpp"
+
+#include <string>
 
 namespace tivar::url {
 namespace {

@@ -3,8 +3,9 @@
 // platform see the stamp and drop their web sign-in.
 #pragma once
 
-#include "desktop-shell/shared-signin/src/context.hpp"
 #include "platform/result.hpp"
+#include "tivar/signin/context.hpp"
+#include "tivar/signin/error.hpp"
 
 namespace tivar::signin {
 
