@@ -26,6 +26,10 @@ struct BridgeState {
   bool load_pending = false;
   // The extension's number for the last load it saw begin, handed back when loads settle.
   std::uint64_t load_begun = 0;
+  // The last caller's address as the access check reads it: reading it is most of the
+  // check's work, and a web view's calls come from one document after another.
+  std::string caller_url;
+  manifest::CallerPage caller;
 };
 
 void bridge_state_free(gpointer data) { delete static_cast<BridgeState*>(data); }
@@ -76,7 +80,11 @@ void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, Web
   call.main_frame = frame->main_frame;
   // A document that its frame has left, or is leaving, calls as nobody.
   if (!frame->current_document || state.load_pending) return reply_error(call.reply, acl_refusal(call.command));
-  if (auto refusal = refuse_caller(call)) return reply_error(call.reply, *refusal);
+  if (call.document_url != state.caller_url) {
+    state.caller = caller_page(call.document_url);
+    state.caller_url = call.document_url;
+  }
+  if (auto refusal = refuse_caller(call, state.caller)) return reply_error(call.reply, *refusal);
 
   if (frame->raw_bytes) {
     call.payload = Bytes(frame->payload.begin(), frame->payload.end());
@@ -136,12 +144,12 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-std::optional<std::string> refuse_caller(const Call& call) {
+std::optional<std::string> refuse_caller(const Call& call, const manifest::CallerPage& page) {
   // Only the main frame holds the page API; a call from any other frame is no page's call.
   if (!call.main_frame) return acl_refusal(call.command);
   AppState& s = *call.app.s;
-  return manifest::check_call(manifest_access(*s.manifest), call.command, caller_page(call.document_url),
-                              call.window.label, call.webview_label);
+  return manifest::check_call(manifest_access(*s.manifest), call.command, page, call.window.label,
+                              call.webview_label);
 }
 
 void run_call(Call& call) {
