@@ -34,15 +34,20 @@ struct BridgeState {
 
 void bridge_state_free(gpointer data) { delete static_cast<BridgeState*>(data); }
 
+void delete_string(gpointer data) { delete static_cast<std::string*>(data); }
+
 // Answers on the loop thread, whichever thread the reply comes from.
 ReplySink user_message_sink(const App& app, WebKitUserMessage* message) {
   g_object_ref(message);
   std::weak_ptr<AppState> weak = app.s;
   return [weak, message](bool ok, std::string json) {
-    auto send = [message, ok, json = std::move(json)]() {
-      WebKitUserMessage* reply =
-          webkit_user_message_new("tivar-reply", g_variant_new("(bs)", ok, json.c_str()));
-      webkit_user_message_send_reply(message, reply);
+    auto send = [message, ok, json = std::move(json)]() mutable {
+      // The bytes with the string's NUL after them, which the web process passes on as text.
+      auto* wire = new std::string(bridge::encode_reply(ok, std::move(json)));
+      GBytes* bytes = g_bytes_new_with_free_func(wire->data(), wire->size() + 1, delete_string, wire);
+      GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+      g_bytes_unref(bytes);
+      webkit_user_message_send_reply(message, webkit_user_message_new(bridge::kReplyMessage, body));
       g_object_unref(message);
     };
     auto s = weak.lock();
