@@ -26,19 +26,28 @@ struct BridgeState {
   bool load_pending = false;
   // The extension's number for the last load it saw begin, handed back when loads settle.
   std::uint64_t load_begun = 0;
+  // The last caller's address as the access check reads it: reading it is most of the
+  // check's work, and a web view's calls come from one document after another.
+  std::string caller_url;
+  manifest::CallerPage caller;
 };
 
 void bridge_state_free(gpointer data) { delete static_cast<BridgeState*>(data); }
+
+void delete_string(gpointer data) { delete static_cast<std::string*>(data); }
 
 // Answers on the loop thread, whichever thread the reply comes from.
 ReplySink user_message_sink(const App& app, WebKitUserMessage* message) {
   g_object_ref(message);
   std::weak_ptr<AppState> weak = app.s;
   return [weak, message](bool ok, std::string json) {
-    auto send = [message, ok, json = std::move(json)]() {
-      WebKitUserMessage* reply =
-          webkit_user_message_new("tivar-reply", g_variant_new("(bs)", ok, json.c_str()));
-      webkit_user_message_send_reply(message, reply);
+    auto send = [message, ok, json = std::move(json)]() mutable {
+      // The bytes with the string's NUL after them, which the web process passes on as text.
+      auto* wire = new std::string(bridge::encode_reply(ok, std::move(json)));
+      GBytes* bytes = g_bytes_new_with_free_func(wire->data(), wire->size() + 1, delete_string, wire);
+      GVariant* body = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, bytes, TRUE);
+      g_bytes_unref(bytes);
+      webkit_user_message_send_reply(message, webkit_user_message_new(bridge::kReplyMessage, body));
       g_object_unref(message);
     };
     auto s = weak.lock();
@@ -76,7 +85,11 @@ void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, Web
   call.main_frame = frame->main_frame;
   // A document that its frame has left, or is leaving, calls as nobody.
   if (!frame->current_document || state.load_pending) return reply_error(call.reply, acl_refusal(call.command));
-  if (auto refusal = refuse_caller(call)) return reply_error(call.reply, *refusal);
+  if (call.document_url != state.caller_url) {
+    state.caller = caller_page(call.document_url);
+    state.caller_url = call.document_url;
+  }
+  if (auto refusal = refuse_caller(call, state.caller)) return reply_error(call.reply, *refusal);
 
   if (frame->raw_bytes) {
     call.payload = Bytes(frame->payload.begin(), frame->payload.end());
@@ -136,12 +149,12 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-std::optional<std::string> refuse_caller(const Call& call) {
+std::optional<std::string> refuse_caller(const Call& call, const manifest::CallerPage& page) {
   // Only the main frame holds the page API; a call from any other frame is no page's call.
   if (!call.main_frame) return acl_refusal(call.command);
   AppState& s = *call.app.s;
-  return manifest::check_call(manifest_access(*s.manifest), call.command, caller_page(call.document_url),
-                              call.window.label, call.webview_label);
+  return manifest::check_call(manifest_access(*s.manifest), call.command, page, call.window.label,
+                              call.webview_label);
 }
 
 void run_call(Call& call) {

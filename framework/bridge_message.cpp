@@ -1,5 +1,8 @@
 #include "framework/bridge_message.hpp"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace tivar::fw::bridge {
 namespace {
 
@@ -9,10 +12,10 @@ constexpr std::uint8_t kCurrentDocument = 2;
 constexpr std::uint8_t kRawBytes = 4;
 constexpr std::size_t kHeader = 2;
 
-void put_field(std::vector<std::uint8_t>& out, std::string_view field) {
+std::uint8_t* put_field(std::uint8_t* out, std::string_view field) {
   const auto n = static_cast<std::uint32_t>(field.size());
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(n >> shift));
-  out.insert(out.end(), field.begin(), field.end());
+  for (int shift = 0; shift < 32; shift += 8) *out++ = static_cast<std::uint8_t>(n >> shift);
+  return std::copy(field.begin(), field.end(), out);
 }
 
 // Reads a length-prefixed field at `at`, advancing it; nothing when it does not fit.
@@ -29,16 +32,24 @@ std::optional<std::string_view> take_field(std::span<const std::uint8_t> in, std
 
 }  // namespace
 
+std::size_t encoded_size(const InvokeFrame& frame) {
+  return kHeader + 8 + frame.document_url.size() + frame.command.size() + frame.payload.size();
+}
+
+void encode_into(const InvokeFrame& frame, std::span<std::uint8_t> out) {
+  std::uint8_t* at = out.data();
+  *at++ = kFormat;
+  *at++ = static_cast<std::uint8_t>((frame.main_frame ? kMainFrame : 0) |
+                                    (frame.current_document ? kCurrentDocument : 0) |
+                                    (frame.raw_bytes ? kRawBytes : 0));
+  at = put_field(at, frame.document_url);
+  at = put_field(at, frame.command);
+  std::copy(frame.payload.begin(), frame.payload.end(), at);
+}
+
 std::vector<std::uint8_t> encode(const InvokeFrame& frame) {
-  std::vector<std::uint8_t> out;
-  out.reserve(kHeader + 8 + frame.document_url.size() + frame.command.size() + frame.payload.size());
-  out.push_back(kFormat);
-  out.push_back(static_cast<std::uint8_t>((frame.main_frame ? kMainFrame : 0) |
-                                          (frame.current_document ? kCurrentDocument : 0) |
-                                          (frame.raw_bytes ? kRawBytes : 0)));
-  put_field(out, frame.document_url);
-  put_field(out, frame.command);
-  out.insert(out.end(), frame.payload.begin(), frame.payload.end());
+  std::vector<std::uint8_t> out(encoded_size(frame));
+  encode_into(frame, out);
   return out;
 }
 
@@ -59,6 +70,33 @@ std::optional<InvokeFrame> decode(std::span<const std::uint8_t> message) {
   frame.raw_bytes = flags & kRawBytes;
   frame.payload = message.subspan(at);
   return frame;
+}
+
+std::string encode_reply(bool ok, std::string json) {
+  json.insert(json.begin(), ok ? '\1' : '\0');
+  return json;
+}
+
+std::optional<ReplyFrame> decode_reply(std::span<const std::uint8_t> message) {
+  if (message.size() < 2 || message[0] > 1 || message.back() != 0) return std::nullopt;
+  return ReplyFrame{message[0] == 1, reinterpret_cast<const char*>(message.data() + 1)};
+}
+
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 }  // namespace tivar::fw::bridge

@@ -1,10 +1,17 @@
 // The page's side of the bridge. The web process extension evaluates this function in the
 // main frame of each web view (no other frame gets it) before any other script and hands it
-// the native `ipc(cmd, data, resolve, reject)`, which carries the call with the frame's own
-// identity. `data` is JSON text, or a Uint8Array / ArrayBuffer sent as raw bytes.
+// the native `ipc(cmd, data, id)`, which carries the call with the frame's own identity.
+// `data` is JSON text, or a Uint8Array / ArrayBuffer sent as raw bytes; ipc answers false
+// when it could not send the call. The function gives back `settle(id, ok, json)`, through
+// which the extension answers call `id` with the JSON text of its value (`ok`) or of its
+// error; the extension holds it weakly, so invoke keeps it alive.
 (function (ipc) {
   'use strict';
   if (Object.prototype.hasOwnProperty.call(window, '__TIVAR_PAGE__')) return;
+
+  // The calls that wait for their answer: the native side carries only the id.
+  var waiting = new Map();
+  var nextCall = 1;
 
   function invoke(cmd, args) {
     return new Promise(function (resolve, reject) {
@@ -18,8 +25,28 @@
         }
         if (data === undefined) data = 'null';
       }
-      ipc(String(cmd), data, resolve, reject);
+      var name = String(cmd);
+      var id = nextCall++;
+      waiting.set(id, { resolve: resolve, reject: reject });
+      if (!ipc(name, data, id)) settle(id, false, '"the calling page is gone"');
     });
+  }
+
+  function settle(id, ok, json) {
+    var call = waiting.get(id);
+    if (call === undefined) return;
+    waiting.delete(id);
+    var value = null;
+    try {
+      value = JSON.parse(json);
+    } catch (e) {
+      // Not JSON: the call still settles, with null.
+    }
+    if (ok) {
+      call.resolve(value);
+    } else {
+      call.reject(value);
+    }
   }
 
   // Listener ids are ours; the shell learns them through plugin:event|listen, so an event
@@ -63,4 +90,5 @@
     enumerable: false,
     configurable: false,
   });
+  return settle;
 })

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +40,10 @@ struct Document {
   // the ipc function, which lives in this very global.
   JSCWeakValue* global = nullptr;
   std::string url;
+  // The page API's settle(id, ok, json), weak for the same reason; while the document is its
+  // frame's newest one it is also held, so that a call finds it without making a wrapper.
+  JSCWeakValue* settle = nullptr;
+  JSCValue* settle_held = nullptr;
 };
 
 struct PageState {
@@ -68,22 +74,26 @@ std::string_view origin_part(std::string_view url) {
   return url.substr(0, url.find_first_of("/?#", scheme_end + 3));
 }
 
-bool frame_shows(const Document& d) {
-  JSCContext* ctx = webkit_frame_get_js_context_for_script_world(d.frame, webkit_script_world_get_default());
-  JSCValue* now = jsc_context_get_global_object(ctx);
-  JSCValue* own = jsc_weak_value_get_value(d.global);
-  const bool same = own && own == now;
-  if (own) g_object_unref(own);
+// Whether the document's frame shows it: the frame's script context now is `own`, the one
+// the document's functions were made in (a context stands for one global object).
+bool frame_shows(const Document& d, JSCContext* own) {
+  JSCContext* now = webkit_frame_get_js_context_for_script_world(d.frame, webkit_script_world_get_default());
+  const bool same = now == own;
   g_object_unref(now);
-  g_object_unref(ctx);
   return same;
 }
 
 Document* shown_document(PageState& p) {
-  for (Document* d : p.documents)
-    if (frame_shows(*d)) return d;
+  for (Document* d : p.documents) {
+    JSCValue* global = jsc_weak_value_get_value(d->global);
+    const bool shown = global && frame_shows(*d, jsc_value_get_context(global));
+    if (global) g_object_unref(global);
+    if (shown) return d;
+  }
   return nullptr;
 }
+
+void let_go_of_settle(Document& d) { g_clear_object(&d.settle_held); }
 
 // Called while the collector sweeps the ipc function: the weak value, a JSC handle, is let
 // go once the sweep is over.
@@ -93,7 +103,9 @@ void document_free(gpointer data) {
   g_idle_add(
       [](gpointer p) -> gboolean {
         auto* gone = static_cast<Document*>(p);
+        let_go_of_settle(*gone);
         g_object_unref(gone->global);
+        if (gone->settle) g_object_unref(gone->settle);
         g_object_unref(gone->frame);
         delete gone;
         return G_SOURCE_REMOVE;
@@ -101,49 +113,21 @@ void document_free(gpointer data) {
       d);
 }
 
+// One call on its way: the settle function of the page API that made it, held until the
+// answer is in, and the call's id there.
 struct PendingCall {
-  JSCValue* resolve;
-  JSCValue* reject;
+  JSCValue* settle;
+  double id;
 };
 
-void settle(JSCValue* fn, JSCValue* value) {
-  JSCValue* r = jsc_value_function_call(fn, JSC_TYPE_VALUE, value, G_TYPE_NONE);
+void settle(const PendingCall& call, bool ok, const char* json) {
+  JSCValue* r = jsc_value_function_call(call.settle, G_TYPE_DOUBLE, call.id, G_TYPE_BOOLEAN, ok, G_TYPE_STRING,
+                                        json, G_TYPE_NONE);
   if (r) g_object_unref(r);
 }
 
-void reply_received_cb(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingCall*>(data);
-  JSCContext* ctx = jsc_value_get_context(pending->resolve);
-  GError* error = nullptr;
-  WebKitUserMessage* reply =
-      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
-  if (!reply) {
-    JSCValue* text = jsc_value_new_string(ctx, error ? error->message : "no reply");
-    settle(pending->reject, text);
-    g_object_unref(text);
-    g_clear_error(&error);
-  } else {
-    GVariant* params = webkit_user_message_get_parameters(reply);
-    gboolean ok = FALSE;
-    const char* json = "null";
-    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE("(bs)"))) {
-      g_variant_get(params, "(b&s)", &ok, &json);
-    }
-    JSCValue* value = jsc_value_new_from_json(ctx, json);
-    if (!value) value = jsc_value_new_null(ctx);
-    settle(ok ? pending->resolve : pending->reject, value);
-    g_object_unref(value);
-    g_object_unref(reply);
-  }
-  g_object_unref(pending->resolve);
-  g_object_unref(pending->reject);
-  delete pending;
-}
-
-void reject_now(JSCValue* reject, const char* message) {
-  JSCValue* text = jsc_value_new_string(jsc_value_get_context(reject), message);
-  settle(reject, text);
-  g_object_unref(text);
+void fail(const PendingCall& call, const char* message) {
+  settle(call, false, tivar::fw::bridge::json_string(message).c_str());
 }
 
 std::span<const std::uint8_t> bytes_of(GBytes* bytes) {
@@ -152,18 +136,50 @@ std::span<const std::uint8_t> bytes_of(GBytes* bytes) {
   return {data, size};
 }
 
-void delete_wire(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>(data); }
+std::span<const std::uint8_t> bytes_of(GVariant* bytestring) {
+  gsize size = 0;
+  const void* data = g_variant_get_fixed_array(bytestring, &size, 1);
+  return {static_cast<const std::uint8_t*>(data), size};
+}
 
-// ipc(cmd, data, resolve, reject)
-void ipc_cb(JSCValue* cmd, JSCValue* data, JSCValue* resolve, JSCValue* reject, gpointer user) {
+void reply_received_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingCall> call(static_cast<PendingCall*>(data));
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error);
+  if (!reply) {
+    fail(*call, error ? error->message : "no reply");
+    g_clear_error(&error);
+  } else {
+    GVariant* params = webkit_user_message_get_parameters(reply);
+    std::optional<tivar::fw::bridge::ReplyFrame> frame;
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE_BYTESTRING)) {
+      frame = tivar::fw::bridge::decode_reply(bytes_of(params));
+    }
+    if (frame) {
+      settle(*call, frame->ok, frame->json);
+    } else {
+      settle(*call, false, "null");
+    }
+    g_object_unref(reply);
+  }
+  g_object_unref(call->settle);
+}
+
+// The settle function for a call of `d`, held for the call.
+JSCValue* hold_settle(const Document& d) {
+  if (d.settle_held) return JSC_VALUE(g_object_ref(d.settle_held));
+  return d.settle ? jsc_weak_value_get_value(d.settle) : nullptr;
+}
+
+// ipc(cmd, data, id): false when the call cannot be sent, and so will not be answered.
+gboolean ipc_cb(JSCValue* cmd, JSCValue* data, double id, gpointer user) {
   auto* doc = static_cast<Document*>(user);
-  if (!jsc_value_is_function(resolve) || !jsc_value_is_function(reject)) return;
   WebKitWebPage* page = webkit_web_extension_get_page(g_extension, doc->page_id);
   auto state = g_pages.find(doc->page_id);
-  if (!page || state == g_pages.end()) {
-    reject_now(reject, "the calling page is gone");
-    return;
-  }
+  if (!page || state == g_pages.end()) return FALSE;
+  PendingCall call{hold_settle(*doc), id};
+  if (!call.settle) return FALSE;
   // Every byte of the name and of the data, NUL bytes included.
   GBytes* name = jsc_value_to_string_as_bytes(cmd);
   GBytes* text = nullptr;
@@ -185,15 +201,19 @@ void ipc_cb(JSCValue* cmd, JSCValue* data, JSCValue* resolve, JSCValue* reject, 
   frame.command = {reinterpret_cast<const char*>(command.data()), command.size()};
   frame.document_url = doc->url;
   frame.main_frame = webkit_frame_is_main_frame(doc->frame);
-  frame.current_document = !state->second.load_begun && frame_shows(*doc);
-  auto* wire = new std::vector<std::uint8_t>(tivar::fw::bridge::encode(frame));
+  // The call runs in the context of the document that made the ipc function.
+  frame.current_document = !state->second.load_begun && frame_shows(*doc, jsc_value_get_context(cmd));
+  const std::size_t size = tivar::fw::bridge::encoded_size(frame);
+  auto* wire = static_cast<std::uint8_t*>(g_malloc(size));
+  tivar::fw::bridge::encode_into(frame, {wire, size});
   g_bytes_unref(name);
   if (text) g_bytes_unref(text);
-  GVariant* params =
-      g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, wire->data(), wire->size(), TRUE, delete_wire, wire);
+  GBytes* message = g_bytes_new_take(wire, size);
+  GVariant* params = g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, message, TRUE);
+  g_bytes_unref(message);
   WebKitUserMessage* msg = webkit_user_message_new(tivar::fw::bridge::kInvokeMessage, params);
-  auto* pending = new PendingCall{JSC_VALUE(g_object_ref(resolve)), JSC_VALUE(g_object_ref(reject))};
-  webkit_web_page_send_message_to_view(page, msg, nullptr, reply_received_cb, pending);
+  webkit_web_page_send_message_to_view(page, msg, nullptr, reply_received_cb, new PendingCall(call));
+  return TRUE;
 }
 
 void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
@@ -205,20 +225,25 @@ void window_object_cleared_cb(WebKitScriptWorld* world, WebKitWebPage* page, Web
   PageState& state = g_pages[page_id];
   // The frame's new document, whichever load made it, is its current one.
   state.load_begun = false;
+  for (Document* older : state.documents) let_go_of_settle(*older);
   JSCContext* ctx = webkit_frame_get_js_context_for_script_world(frame, world);
   JSCValue* global = jsc_context_get_global_object(ctx);
   auto* doc = new Document{page_id, WEBKIT_FRAME(g_object_ref(frame)), jsc_weak_value_new(global),
                            engine_document_url(page)};
   g_object_unref(global);
   state.documents.push_back(doc);
-  JSCValue* ipc = jsc_value_new_function(ctx, nullptr, G_CALLBACK(ipc_cb), doc, document_free, G_TYPE_NONE, 4,
-                                         JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+  JSCValue* ipc = jsc_value_new_function(ctx, nullptr, G_CALLBACK(ipc_cb), doc, document_free, G_TYPE_BOOLEAN, 3,
+                                         JSC_TYPE_VALUE, JSC_TYPE_VALUE, G_TYPE_DOUBLE);
   JSCValue* install = jsc_context_evaluate_with_source_uri(ctx, g_page_api.data(),
                                                            static_cast<gssize>(g_page_api.size()),
                                                            "tivar://page-api.js", 1);
   if (install && jsc_value_is_function(install)) {
-    JSCValue* r = jsc_value_function_call(install, JSC_TYPE_VALUE, ipc, G_TYPE_NONE);
-    if (r) g_object_unref(r);
+    JSCValue* settle = jsc_value_function_call(install, JSC_TYPE_VALUE, ipc, G_TYPE_NONE);
+    if (settle && jsc_value_is_function(settle)) {
+      doc->settle = jsc_weak_value_new(settle);
+      doc->settle_held = JSC_VALUE(g_object_ref(settle));
+    }
+    if (settle) g_object_unref(settle);
   }
   JSCException* exc = jsc_context_get_exception(ctx);
   if (exc) {
@@ -262,6 +287,9 @@ gboolean page_message_cb(WebKitWebPage* page, WebKitUserMessage* message, gpoint
 
 void page_gone_cb(gpointer data, GObject*) {
   auto* id = static_cast<guint64*>(data);
+  if (auto it = g_pages.find(*id); it != g_pages.end()) {
+    for (Document* d : it->second.documents) let_go_of_settle(*d);
+  }
   g_pages.erase(*id);
   delete id;
 }

@@ -1,10 +1,12 @@
 // The UI side's reading of what the web process sends for an invoke call: the frame, then
-// the arguments with the nesting limit. Properties: a frame that decodes encodes to the same
-// bytes; fields encoded decode to themselves; JSON that is taken nests no deeper than the
-// limit and prints to text that reads back to the same value.
+// the arguments with the nesting limit; and the web process's reading of the reply.
+// Properties: a frame that decodes encodes to the same bytes; fields encoded decode to
+// themselves; JSON that is taken nests no deeper than the limit and prints to text that
+// reads back to the same value; a reply's text ends inside the message.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -77,5 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_arguments(*frame);
   }
   check_fields(in);
+  if (auto reply = bridge::decode_reply(in)) {
+    require(reply->json == reinterpret_cast<const char*>(data + 1) && std::strlen(reply->json) < size - 1);
+  }
   return 0;
 }

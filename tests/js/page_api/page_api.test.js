@@ -1,5 +1,6 @@
 // The page API as the web process extension installs it: the script's function is called
-// with a native ipc(cmd, data, resolve, reject); here a fake one records the calls.
+// with a native ipc(cmd, data, id) and gives back settle(id, ok, json); here a fake ipc
+// records the calls, and the tests answer them through settle.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -8,15 +9,22 @@ const vm = require('node:vm');
 
 const source = fs.readFileSync(process.env.TIVAR_PAGE_API_SCRIPT, 'utf8');
 
-function install() {
+function install({ sent = true } = {}) {
   const calls = [];
   const errors = [];
   const ctx = { setTimeout: (fn) => { try { fn(); } catch (e) { errors.push(String(e)); } } };
   ctx.window = ctx;
   vm.createContext(ctx);
-  const ipc = (cmd, data, resolve, reject) => calls.push({ cmd, data, resolve, reject });
-  vm.runInContext(source, ctx)(ipc);
-  return { ctx, calls, errors, page: ctx.__TIVAR_PAGE__, run: (code) => vm.runInContext(code, ctx) };
+  const ipc = (cmd, data, id) => {
+    calls.push({ cmd, data, id });
+    return sent;
+  };
+  const settle = vm.runInContext(source, ctx)(ipc);
+  // The answer as the extension gives it: the JSON text of the value or of the error.
+  const answer = (call, ok, value) => settle(call.id, ok, JSON.stringify(value));
+  calls.resolve = (i, value) => answer(calls[i], true, value);
+  calls.reject = (i, error) => answer(calls[i], false, error);
+  return { ctx, calls, errors, settle, page: ctx.__TIVAR_PAGE__, run: (code) => vm.runInContext(code, ctx) };
 }
 
 test('invoke sends JSON text, or raw bytes for a Uint8Array or ArrayBuffer', async () => {
@@ -34,14 +42,27 @@ test('invoke sends JSON text, or raw bytes for a Uint8Array or ArrayBuffer', asy
   assert.equal(calls[3].data, rows[3][0]);
 });
 
-test('invoke settles with what the native side answers', async () => {
-  const { calls, page } = install();
+test('each call settles once, with the answer to its own id', async () => {
+  const { calls, settle, page } = install();
   const ok = page.core.invoke('a', {});
   const bad = page.core.invoke('b', {});
-  calls[0].resolve({ v: 1 });
-  calls[1].reject('Command b not allowed by ACL');
-  assert.deepEqual(await ok, { v: 1 });
+  const odd = page.core.invoke('c', {});
+  assert.equal(new Set(calls.map((c) => c.id)).size, 3);
+  calls.reject(1, 'Command b not allowed by ACL');
+  calls.resolve(0, { v: 1 });
+  calls.resolve(0, 'a second answer');
+  calls.resolve(1, 'a late value');
+  settle(calls[2].id, true, 'not JSON');
+  settle(calls[2].id + 1000, true, '1');  // no such call
+  assert.equal(JSON.stringify(await ok), '{"v":1}');  // an object of the page's own realm
   await assert.rejects(bad, (e) => e === 'Command b not allowed by ACL');
+  assert.equal(await odd, null);
+});
+
+test('a call the native side cannot send rejects at once', async () => {
+  const { calls, page } = install({ sent: false });
+  await assert.rejects(page.core.invoke('a', {}), (e) => e === 'the calling page is gone');
+  assert.equal(calls.length, 1);
 });
 
 test('arguments that cannot become JSON reject without a call', async () => {
@@ -59,7 +80,7 @@ test('listeners get their events, a throwing one does not stop the next, unliste
     ['plugin:event|listen', '{"event":"tivar://p","handler":1}'],
     ['plugin:event|listen', '{"event":"tivar://p","handler":2}'],
   ]);
-  calls.forEach((c) => c.resolve(null));
+  calls.forEach((c, i) => calls.resolve(i, null));
   await first;
   const stop = await second;
   page.event.__dispatch('tivar://p', { percent: 5 });
@@ -68,7 +89,7 @@ test('listeners get their events, a throwing one does not stop the next, unliste
   assert.deepEqual(errors, ['Error: boom']);
   const done = stop();
   assert.deepEqual([calls[2].cmd, calls[2].data], ['plugin:event|unlisten', '{"event":"tivar://p","eventId":2}']);
-  calls[2].resolve(null);
+  calls.resolve(2, null);
   await done;
   page.event.__dispatch('tivar://p', 2);
   assert.equal(seen.length, 1);
@@ -78,7 +99,7 @@ test('a refused listen leaves no listener behind', async () => {
   const { calls, page } = install();
   const seen = [];
   const p = page.event.listen('e', (e) => seen.push(e));
-  calls[0].reject('Command plugin:event|listen not allowed by ACL');
+  calls.reject(0, 'Command plugin:event|listen not allowed by ACL');
   await assert.rejects(p);
   page.event.__dispatch('e', 1);
   assert.deepEqual(seen, []);

@@ -74,6 +74,41 @@ TEST(BridgeMessage, AnythingButOneWholeFrameIsRefused) {
   }
 }
 
+TEST(BridgeReply, TheAnswerComesBackAsTheTextItWas) {
+  struct Row {
+    bool ok;
+    std::string json;
+  };
+  const std::vector<Row> rows = {
+      {true, "false"},
+      {false, "\"Command x not allowed by ACL\""},
+      {true, ""},
+      {true, std::string(100000, '7')},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.json.substr(0, 40));
+    const std::string wire = bridge::encode_reply(row.ok, row.json);
+    // What the UI side sends: the bytes and the NUL the string keeps after them.
+    auto out = bridge::decode_reply({reinterpret_cast<const std::uint8_t*>(wire.c_str()), wire.size() + 1});
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->ok, row.ok);
+    EXPECT_EQ(std::string(out->json), row.json);
+  }
+  for (std::string bad : {std::string(), std::string("\1", 1), std::string("\1true", 5),
+                          std::string("\2true\0", 6)}) {
+    SCOPED_TRACE(json(bad).dump());
+    EXPECT_FALSE(bridge::decode_reply(bytes(bad)));
+  }
+}
+
+TEST(BridgeReply, AFailureOnTheWayIsAJsonString) {
+  const std::vector<std::string> texts = {"no reply", "say \"hi\" \\ then\n\tgo", std::string("\0\x1f\x7f", 3), "سلام"};
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(json(text).dump());
+    EXPECT_EQ(json::parse(bridge::json_string(text)), text);
+  }
+}
+
 TEST(BridgePayload, BracketsInStringsAreText) {
   auto args = fw::parse_arguments("cmd", bytes(R"({"text":"[{not nesting}]","n":[1,{"a":[]}]})"));
   ASSERT_TRUE(args);
