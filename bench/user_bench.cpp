@@ -60,7 +60,8 @@ bool script_the_platform(const RunSettings& s) {
   auto set = sd::set_replies({{"GET /app/pelk/user", isolated_page},
                               {"POST /__bench/idle", stall(tivar::bench::idle_stall_s(s))},
                               {"POST /__bench/cpu-begin", stall(tivar::bench::kCpuStallS)},
-                              {"POST /__bench/cpu-end", stall(tivar::bench::kCpuStallS)}});
+                              {"POST /__bench/cpu-end", stall(tivar::bench::kCpuStallS)},
+                              {"POST /__bench/kept", stall(tivar::bench::kKeptStallS)}});
   if (!set) std::fprintf(stderr, "user_bench: %s\n", set.error().c_str());
   return set.ok();
 }
@@ -104,6 +105,8 @@ std::vector<Row> rows() {
       {"CPU per call, UI process, us", [](const RunResult& r) { return r.ui_cpu_us_per_call; }, "%.1f"},
       {"CPU per call, web process, us", [](const RunResult& r) { return r.web_cpu_us_per_call; }, "%.1f"},
       {"web process PSS growth in flight, B/call", [](const RunResult& r) { return r.web_pss_bytes_per_call; }, "%.2f"},
+      {"web process PSS kept after the calls and an idle while, B/call",
+       [](const RunResult& r) { return r.web_pss_kept_bytes_per_call; }, "%.2f"},
       {"idle UI wake-ups over the idle window, /s", [](const RunResult& r) { return r.idle_wakeups_per_s; }, "%.2f"},
   };
 }
@@ -150,10 +153,10 @@ void print_run(int round, const char* kind, const RunResult& r) {
     return;
   }
   std::printf("round %d %-5s paint %.0f ms, PSS %.1f MiB (UI %.1f), idle %.2f wake-ups/s, round trip %.1f us, "
-              "%.0f calls/s, CPU %.1f us/call (UI %.1f, web %.1f), web PSS %+.2f B/call\n",
+              "%.0f calls/s, CPU %.1f us/call (UI %.1f, web %.1f), web PSS %+.2f B/call (kept %+.2f)\n",
               round, kind, r.first_paint_ms, r.pss_mib, r.ui_pss_mib, r.idle_wakeups_per_s, median(r.round_trip_us),
               median(r.calls_per_s), r.cpu_us_per_call, r.ui_cpu_us_per_call, r.web_cpu_us_per_call,
-              r.web_pss_bytes_per_call);
+              r.web_pss_bytes_per_call, r.web_pss_kept_bytes_per_call);
   std::fflush(stdout);
 }
 

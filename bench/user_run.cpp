@@ -114,6 +114,15 @@ void measure_calls(pid_t pid, RunResult& r) {
   r.ui_cpu_us_per_call = ui_ns / calls / 1000;
   r.web_cpu_us_per_call = web_ns / calls / 1000;
   r.web_pss_bytes_per_call = static_cast<double>(after.web_pss_kb - before.web_pss_kb) * 1024 / calls;
+
+  // Garbage waits for the collector; what is still there after an idle while is kept.
+  sd::Request kept = wait_for(pid, "/__bench/kept", 60s);
+  sleep_until_ms(kept.t + static_cast<std::int64_t>(kKeptSampleS * 1000));
+  long kept_kb = 0;
+  for (pid_t p : tree) {
+    if (is_web_process(p)) kept_kb += pss_kb(p);
+  }
+  r.web_pss_kept_bytes_per_call = static_cast<double>(kept_kb - before.web_pss_kb) * 1024 / calls;
 }
 
 void measure_idle(pid_t pid, const RunSettings& s, const sd::Request& paint, RunResult& r) {

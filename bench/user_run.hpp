@@ -21,6 +21,10 @@ struct RunSettings {
 inline int idle_stall_s(const RunSettings& s) { return s.settle_s + s.idle_s + 5; }
 // Stall of "/__bench/cpu-begin" and "/__bench/cpu-end", during which the CPU is sampled.
 inline constexpr double kCpuStallS = 1.0;
+// Stall of "/__bench/kept": the page idles after the calls, so that the engine's collector
+// has run when the web process's memory is read again near its end.
+inline constexpr double kKeptStallS = 10.0;
+inline constexpr double kKeptSampleS = 8.0;
 
 struct RunResult {
   std::string error;  // empty: every figure below is in
@@ -31,6 +35,7 @@ struct RunResult {
   std::vector<double> calls_per_s;
   double cpu_us_per_call = 0, ui_cpu_us_per_call = 0, web_cpu_us_per_call = 0;
   double web_pss_bytes_per_call = 0;  // growth over the calls in flight
+  double web_pss_kept_bytes_per_call = 0;  // what of it is left after an idle while
 };
 
 RunResult run_once(const RunSettings& settings);
