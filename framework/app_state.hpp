@@ -95,7 +95,6 @@ struct AppState {
 };
 
 WindowRec* find_window(AppState& s, unsigned long long id);
-WindowRec* find_window_by_view(AppState& s, WebKitWebView* view);
 Window window_handle(const App& app, const WindowRec& rec);
 
 // Runs fn on the loop and waits for it; at once when already on the loop thread.

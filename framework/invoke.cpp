@@ -132,12 +132,6 @@ Result<double> arg_number(const Call& c, const std::string& key) {
 Result<std::uint64_t> arg_u64(const Call& c, const std::string& key) {
   return read_required<std::uint64_t>(c, key, read_u64);
 }
-Result<bool> arg_bool(const Call& c, const std::string& key) {
-  return read_required<bool>(c, key, [](const Call& c2, const std::string& k, const nlohmann::json& v) -> Result<bool> {
-    if (!v.is_boolean()) return err(args_error(k, c2.command, mismatch(v, "a boolean")));
-    return v.get<bool>();
-  });
-}
 Result<std::optional<std::string>> arg_opt_string(const Call& c, const std::string& key) {
   return read_optional<std::string>(c, key, read_string);
 }

@@ -95,13 +95,6 @@ WindowRec* find_window(AppState& s, unsigned long long id) {
   return it == s.windows.end() ? nullptr : it->second.get();
 }
 
-WindowRec* find_window_by_view(AppState& s, WebKitWebView* view) {
-  for (auto& [id, rec] : s.windows) {
-    if (rec->web.view == view) return rec.get();
-  }
-  return nullptr;
-}
-
 Window window_handle(const App& app, const WindowRec& rec) { return Window{app, rec.label, rec.id}; }
 
 Result<Window> build_window(const App& app, WindowSettings settings) {
@@ -272,13 +265,6 @@ Status<> center(const Window& w) {
     int width = r.pending_width, height = r.pending_height;
     if (width == 0 || height == 0) gtk_window_get_size(r.window, &width, &height);
     gtk_window_move(r.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
-    return ok_status();
-  });
-}
-
-Status<> set_title(const Window& w, const std::string& title) {
-  return with_rec(w, [title](WindowRec& r) -> Status<> {
-    gtk_window_set_title(r.window, title.c_str());
     return ok_status();
   });
 }
