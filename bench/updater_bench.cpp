@@ -21,8 +21,8 @@
 #include <fstream>
 #include <vector>
 
-#include "framework/app_state.hpp"
-#include "framework/reply.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/invoke_internal.hpp"
 #include "src/main/update_commands.hpp"
 #include "src/main/updater.hpp"
 

@@ -1,15 +1,20 @@
 // UI side of the invoke bridge: a call arrives as a WebKitUserMessage from the web process
 // extension (bridge_message.hpp) with the calling document's own URL and whether it was
 // still its frame's current document; the web view it arrived on names the window.
+#include "framework/internal/bridge.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include "framework/app_state.hpp"
-#include "framework/bridge_message.hpp"
-#include "framework/caller.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/bridge_message.hpp"
+#include "framework/internal/caller.hpp"
+#include "framework/internal/core_commands.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/invoke_internal.hpp"
+#include "framework/internal/manifest_glue.hpp"
+#include "framework/internal/window_internal.hpp"
 #include "framework/invoke.hpp"
-#include "framework/manifest_glue.hpp"
 #include "framework/payload.hpp"
-#include "framework/reply.hpp"
 #include "manifest/access_check.hpp"
 
 namespace tivar::fw {

@@ -1,13 +1,16 @@
 // The framework's own commands ("plugin:{module}|{command}"): events, app facts, paths and the
 // window and web-view queries. Menus, trays, images and resources do not exist in this shell.
+#include "framework/internal/core_commands.hpp"
+
 #include <cctype>
 #include <filesystem>
 #include <map>
 
-#include "framework/app_state.hpp"
 #include "framework/events.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/manifest_glue.hpp"
 #include "framework/invoke.hpp"
-#include "framework/manifest_glue.hpp"
 
 namespace tivar::fw {
 

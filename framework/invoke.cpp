@@ -1,7 +1,7 @@
 // Reply channels and argument readers of invoke calls.
 #include "framework/invoke.hpp"
 
-#include "framework/reply.hpp"
+#include "framework/internal/invoke_internal.hpp"
 
 namespace tivar::fw {
 
@@ -11,6 +11,10 @@ void answer(ReplyState& s, bool ok, std::string json) {
   bool expected = false;
   if (!s.done.compare_exchange_strong(expected, true)) return;
   if (s.sink) s.sink(ok, std::move(json));
+}
+
+std::string args_error(const std::string& key, const std::string& command, const std::string& reason) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
 }
 
 // How the JSON reader names a value it did not expect.
@@ -114,10 +118,6 @@ void reply_error(const Reply& r, std::string message) {
 }
 
 bool replied(const Reply& r) { return r.s && r.s->done.load(); }
-
-std::string args_error(const std::string& key, const std::string& command, const std::string& reason) {
-  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
-}
 
 std::string missing_state_error(const Call& c, const std::string& key) {
   return args_error(key, c.command, "state not managed for field `" + key + "` on command `" + c.command + "`");

@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/native_webview_internal.hpp"
+#include "framework/internal/window_internal.hpp"
 #include "framework/web_error.hpp"
 
 namespace tivar::fw {

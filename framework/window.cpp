@@ -2,8 +2,16 @@
 #include "framework/window.hpp"
 
 #include <algorithm>
+#include <future>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_internal.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/bridge.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/external_schemes.hpp"
+#include "framework/internal/native_webview_internal.hpp"
+#include "framework/internal/web_process.hpp"
+#include "framework/internal/window_internal.hpp"
 
 namespace tivar::fw {
 

@@ -1,18 +1,19 @@
-// Internal: who called, as the access check wants it.
+// The UI side of the invoke bridge: a window's web view receives calls, checks them and runs
+// them.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "framework/app.hpp"
 #include "manifest/access_check.hpp"
 
 namespace tivar::fw {
 
 struct Call;
+struct WindowRec;
 
-// Own pages (the app scheme) are local; everything else is remote with its parsed parts. An
-// address that does not parse is a remote page with no parts, which no grant admits.
-manifest::CallerPage caller_page(const std::string& document_url);
+void connect_bridge(const App& app, WindowRec& rec);
 
 // The access check of a call from `page` (caller_page of its document): nothing when the call
 // is admitted, else its refusal.
