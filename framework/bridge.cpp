@@ -94,7 +94,9 @@ void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, Web
     state.caller = caller_page(call.document_url);
     state.caller_url = call.document_url;
   }
-  if (auto refusal = refuse_caller(call, state.caller)) return reply_error(call.reply, *refusal);
+  if (auto access = check_caller(call, state.caller); !access.allowed) {
+    return reply_error(call.reply, std::move(access.refusal));
+  }
 
   if (frame->raw_bytes) {
     call.payload = Bytes(frame->payload.begin(), frame->payload.end());
@@ -154,9 +156,9 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-std::optional<std::string> refuse_caller(const Call& call, const manifest::CallerPage& page) {
+manifest::AccessDecision check_caller(const Call& call, const manifest::CallerPage& page) {
   // Only the main frame holds the page API; a call from any other frame is no page's call.
-  if (!call.main_frame) return acl_refusal(call.command);
+  if (!call.main_frame) return manifest::AccessDecision::refuse(acl_refusal(call.command));
   AppState& s = *call.app.s;
   return manifest::check_call(manifest_access(*s.manifest), call.command, page, call.window.label,
                               call.webview_label);

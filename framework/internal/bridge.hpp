@@ -2,9 +2,6 @@
 // them.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "framework/app.hpp"
 #include "manifest/access_check.hpp"
 
@@ -15,9 +12,8 @@ struct WindowRec;
 
 void connect_bridge(const App& app, WindowRec& rec);
 
-// The access check of a call from `page` (caller_page of its document): nothing when the call
-// is admitted, else its refusal.
-std::optional<std::string> refuse_caller(const Call& call, const manifest::CallerPage& page);
+// The access check of a call from `page` (caller_page of its document).
+manifest::AccessDecision check_caller(const Call& call, const manifest::CallerPage& page);
 
 // The framework's commands or the shell's handler, after the access check; exactly one answer.
 void run_call(Call& call);
