@@ -21,6 +21,7 @@
 #include "framework/app.hpp"
 #include "framework/events.hpp"
 #include "framework/internal/crash_streak.hpp"
+#include "framework/web_error.hpp"
 #include "framework/window.hpp"
 
 namespace tivar::fw {
@@ -34,10 +35,10 @@ struct OwnHtml {
 struct WebViewImpl {
   WebKitWebView* view = nullptr;
   bool error_page_enabled = true;
-  std::function<void(bool, int)> navigation_completed;
+  std::function<void(bool, WebErrorStatus)> navigation_completed;
   std::function<void()> page_lost;
   bool load_failed = false;  // set by load-failed, read at load-finished
-  int load_failed_status = 0;
+  WebErrorStatus load_failed_status = WebErrorStatus::unknown;
   bool http_error = false;  // the committed main resource answered 400 or above
   std::optional<OwnHtml> own_html;  // the last one asked for
   bool showing_own_html = false;    // it is what the last commit put up
