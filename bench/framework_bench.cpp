@@ -177,7 +177,7 @@ void exit_when_stdin_closes(std::function<void()> quit) {
     auto w = fw::build_window(app, fw::WindowSettings{.label = "main", .location = fw::AppPage{"index.html"}});
     if (!w.ok()) return tivar::err(w.error());
     (void)fw::with_native_webview(*w, [](fw::NativeWebView v) {
-      fw::on_navigation_completed(v, [](bool, int) { load_finished_cb(nullptr, WEBKIT_LOAD_FINISHED, nullptr); });
+      fw::on_navigation_completed(v, [](bool, fw::WebErrorStatus) { load_finished_cb(nullptr, WEBKIT_LOAD_FINISHED, nullptr); });
     });
     exit_when_stdin_closes([app]() { fw::request_exit(app, 0); });
     return tivar::ok_status();

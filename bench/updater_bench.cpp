@@ -21,8 +21,9 @@
 #include <fstream>
 #include <vector>
 
-#include "framework/app_state.hpp"
-#include "framework/reply.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/invoke_internal.hpp"
+#include "platform/base64.hpp"
 #include "src/main/update_commands.hpp"
 #include "src/main/updater.hpp"
 
@@ -53,7 +54,7 @@ std::string piece_text(size_t bytes) {
 
 void BM_DecodePiece(benchmark::State& state) {
   std::string text = piece_text(static_cast<size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(tivar::shell::decode_base64(text));
+  for (auto _ : state) benchmark::DoNotOptimize(tivar::platform::decode_base64(text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 BENCHMARK(BM_DecodePiece)->Arg(64 << 10)->Arg(1 << 20);

@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "framework/app_state.hpp"
-#include "framework/extension_dir.hpp"
-#include "framework/manifest_glue.hpp"
+#include "framework/internal/app_internal.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/embedded_pages.hpp"
+#include "framework/internal/extension_dir.hpp"
+#include "framework/internal/manifest_glue.hpp"
+#include "framework/internal/page_api_script.hpp"
 #ifdef TIVAR_PRELOAD_SANITIZER_RUNTIME
-#include "framework/sanitizer_preload.hpp"
+#include "framework/internal/sanitizer_preload.hpp"
 #endif
 #include "manifest/app_manifest.hpp"
 

@@ -1,15 +1,20 @@
 // UI side of the invoke bridge: a call arrives as a WebKitUserMessage from the web process
 // extension (bridge_message.hpp) with the calling document's own URL and whether it was
 // still its frame's current document; the web view it arrived on names the window.
+#include "framework/internal/bridge.hpp"
+
 #include <nlohmann/json.hpp>
 
-#include "framework/app_state.hpp"
-#include "framework/bridge_message.hpp"
-#include "framework/caller.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/bridge_message.hpp"
+#include "framework/internal/caller.hpp"
+#include "framework/internal/core_commands.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/invoke_internal.hpp"
+#include "framework/internal/manifest_glue.hpp"
+#include "framework/internal/window_internal.hpp"
 #include "framework/invoke.hpp"
-#include "framework/manifest_glue.hpp"
 #include "framework/payload.hpp"
-#include "framework/reply.hpp"
 #include "manifest/access_check.hpp"
 
 namespace tivar::fw {
@@ -89,7 +94,9 @@ void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, Web
     state.caller = caller_page(call.document_url);
     state.caller_url = call.document_url;
   }
-  if (auto refusal = refuse_caller(call, state.caller)) return reply_error(call.reply, *refusal);
+  if (auto access = check_caller(call, state.caller); !access.allowed) {
+    return reply_error(call.reply, std::move(access.refusal));
+  }
 
   if (frame->raw_bytes) {
     call.payload = Bytes(frame->payload.begin(), frame->payload.end());
@@ -149,9 +156,9 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 }  // namespace
 
-std::optional<std::string> refuse_caller(const Call& call, const manifest::CallerPage& page) {
+manifest::AccessDecision check_caller(const Call& call, const manifest::CallerPage& page) {
   // Only the main frame holds the page API; a call from any other frame is no page's call.
-  if (!call.main_frame) return acl_refusal(call.command);
+  if (!call.main_frame) return manifest::AccessDecision::refuse(acl_refusal(call.command));
   AppState& s = *call.app.s;
   return manifest::check_call(manifest_access(*s.manifest), call.command, page, call.window.label,
                               call.webview_label);

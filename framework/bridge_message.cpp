@@ -1,4 +1,4 @@
-#include "framework/bridge_message.hpp"
+#include "framework/internal/bridge_message.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "framework/caller.hpp"
+#include "framework/internal/caller.hpp"
 
 #include "framework/window.hpp"
 #include "platform/url/url.hpp"

@@ -1,20 +1,23 @@
 // The framework's own commands ("plugin:{module}|{command}"): events, app facts, paths and the
 // window and web-view queries. Menus, trays, images and resources do not exist in this shell.
+#include "framework/internal/core_commands.hpp"
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <map>
 
-#include "framework/app_state.hpp"
 #include "framework/events.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/manifest_glue.hpp"
 #include "framework/invoke.hpp"
-#include "framework/manifest_glue.hpp"
 
 namespace tivar::fw {
 
 namespace {
 
 using nlohmann::json;
-using Handler = void (*)(Call&);
 
 inline constexpr const char* kFrameworkVersion = "1.0.0";
 
@@ -207,11 +210,13 @@ Result<WindowRec*> target_window(Call& c) {
   return err(std::string("window not found"));
 }
 
-template <class F>
-void on_window(Call& c, F f) {
+using WindowQuery = Result<json> (*)(Call&, WindowRec&);
+
+template <WindowQuery query>
+void on_window(Call& c) {
   auto w = target_window(c);
   if (!w.ok()) return reply_error(c.reply, w.error());
-  answer(c, f(**w));
+  answer(c, query(c, **w));
 }
 
 json monitor_json(GdkMonitor* m) {
@@ -228,87 +233,92 @@ json monitor_json(GdkMonitor* m) {
 
 GdkDisplay* display() { return gdk_display_get_default(); }
 
+int scale_of(WindowRec& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
+
+bool flag(gboolean value) { return value == TRUE; }
+
 void win_all(Call& c) {
   json out = json::array();
   for (auto& [id, rec] : c.app.s->windows) out.push_back(rec->label);
   reply_ok(c.reply, out);
 }
 
-int scale_of(WindowRec& w) { return gtk_widget_get_scale_factor(GTK_WIDGET(w.window)); }
-
-void win_query(Call& c) {
-  const std::string name = c.command.substr(c.command.find('|') + 1);
-  on_window(c, [&](WindowRec& w) -> Result<json> {
-    GtkWindow* gw = w.window;
-    GtkWidget* widget = GTK_WIDGET(gw);
-    int scale = scale_of(w);
-    if (name == "title") return json(gtk_window_get_title(gw) ? gtk_window_get_title(gw) : "");
-    if (name == "inner_size" || name == "outer_size") {
-      int width = 0, height = 0;
-      gtk_window_get_size(gw, &width, &height);
-      return json{{"width", width * scale}, {"height", height * scale}};
-    }
-    if (name == "inner_position" || name == "outer_position") {
-      int x = 0, y = 0;
-      gtk_window_get_position(gw, &x, &y);
-      return json{{"x", x * scale}, {"y", y * scale}};
-    }
-    if (name == "is_maximized") return json(w.maximized);
-    if (name == "is_fullscreen") return json(w.fullscreen);
-    if (name == "is_focused") return json(gtk_window_is_active(gw) == TRUE);
-    if (name == "is_decorated") return json(gtk_window_get_decorated(gw) == TRUE);
-    if (name == "is_resizable") return json(gtk_window_get_resizable(gw) == TRUE);
-    if (name == "is_visible") return json(gtk_widget_get_visible(widget) == TRUE);
-    if (name == "is_minimized") {
-      GdkWindow* g = gtk_widget_get_window(widget);
-      return json(g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED) != 0);
-    }
-    if (name == "is_maximizable" || name == "is_minimizable") return json(gtk_window_get_resizable(gw) == TRUE);
-    if (name == "is_closable") return json(gtk_window_get_deletable(gw) == TRUE);
-    if (name == "is_enabled") return json(gtk_widget_get_sensitive(widget) == TRUE);
-    if (name == "is_always_on_top") return json(false);
-    if (name == "scale_factor") return json(scale);
-    if (name == "theme") {
-      gboolean dark = FALSE;
-      g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
-      return json(dark ? "dark" : "light");
-    }
-    if (name == "current_monitor") {
-      GdkWindow* g = gtk_widget_get_window(widget);
-      return monitor_json(g ? gdk_display_get_monitor_at_window(display(), g) : nullptr);
-    }
-    if (name == "primary_monitor") return monitor_json(gdk_display_get_primary_monitor(display()));
-    if (name == "available_monitors") {
-      json out = json::array();
-      for (int i = 0; i < gdk_display_get_n_monitors(display()); ++i) {
-        out.push_back(monitor_json(gdk_display_get_monitor(display(), i)));
-      }
-      return out;
-    }
-    if (name == "monitor_from_point") {
-      auto x = arg_number(c, "x");
-      if (!x.ok()) return err(x.error());
-      auto y = arg_number(c, "y");
-      if (!y.ok()) return err(y.error());
-      return monitor_json(gdk_display_get_monitor_at_point(display(), static_cast<int>(*x / scale),
-                                                           static_cast<int>(*y / scale)));
-    }
-    if (name == "cursor_position") {
-      GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display()));
-      int x = 0, y = 0;
-      if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
-      return json{{"x", x * scale}, {"y", y * scale}};
-    }
-    if (name == "internal_toggle_maximize") {
-      if (w.maximized) {
-        gtk_window_unmaximize(gw);
-      } else {
-        gtk_window_maximize(gw);
-      }
-      return json(nullptr);
-    }
-    return err(name + " is not supported on this platform");
-  });
+Result<json> win_title(Call&, WindowRec& w) {
+  const char* title = gtk_window_get_title(w.window);
+  return json(title ? title : "");
+}
+// The inner and the outer size alike: the window manager's frame is not ours to measure.
+Result<json> win_size(Call&, WindowRec& w) {
+  int width = 0, height = 0;
+  gtk_window_get_size(w.window, &width, &height);
+  int scale = scale_of(w);
+  return json{{"width", width * scale}, {"height", height * scale}};
+}
+Result<json> win_position(Call&, WindowRec& w) {
+  int x = 0, y = 0;
+  gtk_window_get_position(w.window, &x, &y);
+  int scale = scale_of(w);
+  return json{{"x", x * scale}, {"y", y * scale}};
+}
+Result<json> win_is_maximized(Call&, WindowRec& w) { return json(w.maximized); }
+Result<json> win_is_fullscreen(Call&, WindowRec& w) { return json(w.fullscreen); }
+Result<json> win_is_focused(Call&, WindowRec& w) { return json(flag(gtk_window_is_active(w.window))); }
+Result<json> win_is_decorated(Call&, WindowRec& w) { return json(flag(gtk_window_get_decorated(w.window))); }
+// Resizable, maximizable and minimizable are one property here.
+Result<json> win_is_resizable(Call&, WindowRec& w) { return json(flag(gtk_window_get_resizable(w.window))); }
+Result<json> win_is_visible(Call&, WindowRec& w) { return json(flag(gtk_widget_get_visible(GTK_WIDGET(w.window)))); }
+Result<json> win_is_minimized(Call&, WindowRec& w) {
+  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.window));
+  return json(g && (gdk_window_get_state(g) & GDK_WINDOW_STATE_ICONIFIED) != 0);
+}
+Result<json> win_is_closable(Call&, WindowRec& w) { return json(flag(gtk_window_get_deletable(w.window))); }
+Result<json> win_is_enabled(Call&, WindowRec& w) { return json(flag(gtk_widget_get_sensitive(GTK_WIDGET(w.window)))); }
+Result<json> win_is_always_on_top(Call&, WindowRec&) { return json(false); }
+Result<json> win_scale_factor(Call&, WindowRec& w) { return json(scale_of(w)); }
+Result<json> win_theme(Call&, WindowRec&) {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+  return json(dark ? "dark" : "light");
+}
+Result<json> win_current_monitor(Call&, WindowRec& w) {
+  GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w.window));
+  return monitor_json(g ? gdk_display_get_monitor_at_window(display(), g) : nullptr);
+}
+Result<json> win_primary_monitor(Call&, WindowRec&) { return monitor_json(gdk_display_get_primary_monitor(display())); }
+Result<json> win_available_monitors(Call&, WindowRec&) {
+  json out = json::array();
+  for (int i = 0; i < gdk_display_get_n_monitors(display()); ++i) {
+    out.push_back(monitor_json(gdk_display_get_monitor(display(), i)));
+  }
+  return out;
+}
+Result<json> win_monitor_from_point(Call& c, WindowRec& w) {
+  int scale = scale_of(w);
+  auto x = arg_number(c, "x");
+  if (!x.ok()) return err(x.error());
+  auto y = arg_number(c, "y");
+  if (!y.ok()) return err(y.error());
+  return monitor_json(
+      gdk_display_get_monitor_at_point(display(), static_cast<int>(*x / scale), static_cast<int>(*y / scale)));
+}
+Result<json> win_cursor_position(Call&, WindowRec& w) {
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display()));
+  int x = 0, y = 0;
+  if (pointer) gdk_device_get_position(pointer, nullptr, &x, &y);
+  int scale = scale_of(w);
+  return json{{"x", x * scale}, {"y", y * scale}};
+}
+Result<json> win_toggle_maximize(Call&, WindowRec& w) {
+  if (w.maximized) {
+    gtk_window_unmaximize(w.window);
+  } else {
+    gtk_window_maximize(w.window);
+  }
+  return json(nullptr);
+}
+// The mobile platforms' queries.
+Result<json> win_not_on_this_platform(Call& c, WindowRec&) {
+  return err(c.command.substr(c.command.find('|') + 1) + " is not supported on this platform");
 }
 
 void webview_all(Call& c) {
@@ -317,16 +327,20 @@ void webview_all(Call& c) {
   reply_ok(c.reply, out);
 }
 
-void webview_query(Call& c) {
-  const std::string name = c.command.substr(c.command.find('|') + 1);
-  on_window(c, [&](WindowRec& w) -> Result<json> {
-    GtkAllocation a;
-    gtk_widget_get_allocation(GTK_WIDGET(w.web.view), &a);
-    int scale = scale_of(w);
-    if (name == "webview_position") return json{{"x", a.x * scale}, {"y", a.y * scale}};
-    if (name == "webview_size") return json{{"width", a.width * scale}, {"height", a.height * scale}};
-    return err(std::string("developer tools are not available in this shell"));
-  });
+Result<json> webview_position(Call&, WindowRec& w) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(GTK_WIDGET(w.web.view), &a);
+  int scale = scale_of(w);
+  return json{{"x", a.x * scale}, {"y", a.y * scale}};
+}
+Result<json> webview_size(Call&, WindowRec& w) {
+  GtkAllocation a;
+  gtk_widget_get_allocation(GTK_WIDGET(w.web.view), &a);
+  int scale = scale_of(w);
+  return json{{"width", a.width * scale}, {"height", a.height * scale}};
+}
+Result<json> webview_toggle_devtools(Call&, WindowRec&) {
+  return err(std::string("developer tools are not available in this shell"));
 }
 
 void unsupported(Call& c) {
@@ -334,63 +348,94 @@ void unsupported(Call& c) {
   reply_error(c.reply, c.command + ": the " + module + " module is not supported by this shell");
 }
 
-const std::map<std::string, Handler, std::less<>>& table() {
-  static const std::map<std::string, Handler, std::less<>> t = [] {
-    std::map<std::string, Handler, std::less<>> m = {
-        {"event|listen", event_listen},
-        {"event|unlisten", event_unlisten},
-        {"event|emit", event_emit},
-        {"event|emit_to", event_emit_to},
-        {"app|version", app_version},
-        {"app|name", app_name},
-        {"app|identifier", app_identifier},
-        {"app|framework_version", app_framework_version},
-        {"app|bundle_type", app_bundle_type},
-        {"app|supports_multiple_windows", app_multiple_windows},
-        {"app|register_listener", app_nothing},
-        {"app|remove_listener", app_nothing},
-        {"path|basename", path_basename},
-        {"path|dirname", path_dirname},
-        {"path|extname", path_extname},
-        {"path|is_absolute", path_is_absolute},
-        {"path|join", path_join},
-        {"path|normalize", path_normalize},
-        {"path|resolve", path_resolve},
-        {"path|resolve_directory", path_resolve_directory},
-        {"window|get_all_windows", win_all},
-        {"webview|get_all_webviews", webview_all},
-        {"webview|webview_position", webview_query},
-        {"webview|webview_size", webview_query},
-        {"webview|internal_toggle_devtools", webview_query},
-    };
-    for (const char* q : {"activity_name", "available_monitors", "current_monitor", "cursor_position",
-                          "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top",
-                          "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen",
-                          "is_maximizable", "is_maximized", "is_minimizable", "is_minimized",
-                          "is_resizable", "is_visible", "monitor_from_point", "outer_position",
-                          "outer_size", "primary_monitor", "scale_factor", "scene_identifier", "theme",
-                          "title"}) {
-      m.emplace(std::string("window|") + q, win_query);
-    }
+constexpr CoreCommand kCommands[] = {
+    {"event|listen", event_listen},
+    {"event|unlisten", event_unlisten},
+    {"event|emit", event_emit},
+    {"event|emit_to", event_emit_to},
+    {"app|version", app_version},
+    {"app|name", app_name},
+    {"app|identifier", app_identifier},
+    {"app|framework_version", app_framework_version},
+    {"app|bundle_type", app_bundle_type},
+    {"app|supports_multiple_windows", app_multiple_windows},
+    {"app|register_listener", app_nothing},
+    {"app|remove_listener", app_nothing},
+    {"path|basename", path_basename},
+    {"path|dirname", path_dirname},
+    {"path|extname", path_extname},
+    {"path|is_absolute", path_is_absolute},
+    {"path|join", path_join},
+    {"path|normalize", path_normalize},
+    {"path|resolve", path_resolve},
+    {"path|resolve_directory", path_resolve_directory},
+    {"window|get_all_windows", win_all},
+    {"window|activity_name", on_window<win_not_on_this_platform>},
+    {"window|available_monitors", on_window<win_available_monitors>},
+    {"window|current_monitor", on_window<win_current_monitor>},
+    {"window|cursor_position", on_window<win_cursor_position>},
+    {"window|inner_position", on_window<win_position>},
+    {"window|inner_size", on_window<win_size>},
+    {"window|internal_toggle_maximize", on_window<win_toggle_maximize>},
+    {"window|is_always_on_top", on_window<win_is_always_on_top>},
+    {"window|is_closable", on_window<win_is_closable>},
+    {"window|is_decorated", on_window<win_is_decorated>},
+    {"window|is_enabled", on_window<win_is_enabled>},
+    {"window|is_focused", on_window<win_is_focused>},
+    {"window|is_fullscreen", on_window<win_is_fullscreen>},
+    {"window|is_maximizable", on_window<win_is_resizable>},
+    {"window|is_maximized", on_window<win_is_maximized>},
+    {"window|is_minimizable", on_window<win_is_resizable>},
+    {"window|is_minimized", on_window<win_is_minimized>},
+    {"window|is_resizable", on_window<win_is_resizable>},
+    {"window|is_visible", on_window<win_is_visible>},
+    {"window|monitor_from_point", on_window<win_monitor_from_point>},
+    {"window|outer_position", on_window<win_position>},
+    {"window|outer_size", on_window<win_size>},
+    {"window|primary_monitor", on_window<win_primary_monitor>},
+    {"window|scale_factor", on_window<win_scale_factor>},
+    {"window|scene_identifier", on_window<win_not_on_this_platform>},
+    {"window|theme", on_window<win_theme>},
+    {"window|title", on_window<win_title>},
+    {"webview|get_all_webviews", webview_all},
+    {"webview|webview_position", on_window<webview_position>},
+    {"webview|webview_size", on_window<webview_size>},
+    {"webview|internal_toggle_devtools", on_window<webview_toggle_devtools>},
+};
+
+constexpr std::string_view kUnsupportedModules[] = {"menu", "tray", "image", "resources"};
+
+const std::map<std::string_view, CoreHandler>& table() {
+  static const std::map<std::string_view, CoreHandler> t = [] {
+    std::map<std::string_view, CoreHandler> m;
+    for (const auto& command : kCommands) m.emplace(command.name, command.run);
     return m;
   }();
   return t;
 }
 
+bool unsupported_module(std::string_view name) {
+  auto bar = name.find('|');
+  if (bar == std::string_view::npos) return false;
+  return std::find(std::begin(kUnsupportedModules), std::end(kUnsupportedModules), name.substr(0, bar)) !=
+         std::end(kUnsupportedModules);
+}
+
 }  // namespace
 
+std::span<const CoreCommand> core_commands() { return kCommands; }
+std::span<const std::string_view> unsupported_core_modules() { return kUnsupportedModules; }
+
 bool run_core_command(Call& call) {
-  std::string_view key = call.command;
-  key.remove_prefix(7);  // "plugin:"
-  if (auto it = table().find(key); it != table().end()) {
+  std::string_view name = call.command;
+  name.remove_prefix(7);  // "plugin:"
+  if (auto it = table().find(name); it != table().end()) {
     it->second(call);
     return true;
   }
-  for (std::string_view module : {"menu|", "tray|", "image|", "resources|"}) {
-    if (key.starts_with(module)) {
-      unsupported(call);
-      return true;
-    }
+  if (unsupported_module(name)) {
+    unsupported(call);
+    return true;
   }
   return false;
 }

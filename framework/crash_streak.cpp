@@ -1,4 +1,4 @@
-#include "framework/crash_streak.hpp"
+#include "framework/internal/crash_streak.hpp"
 
 namespace tivar::fw {
 

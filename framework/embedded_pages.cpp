@@ -1,9 +1,11 @@
 // Embedded pages, the own pages of the access check: the manifest's asset table under the
 // app scheme, decoded on each request.
+#include "framework/internal/embedded_pages.hpp"
+
 #include <gio/gio.h>
 
-#include "framework/app_state.hpp"
-#include "framework/manifest_glue.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/manifest_glue.hpp"
 
 namespace tivar::fw {
 

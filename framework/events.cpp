@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <set>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_internal.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/window_internal.hpp"
 
 namespace tivar::fw {
 

@@ -1,4 +1,4 @@
-#include "framework/extension_dir.hpp"
+#include "framework/internal/extension_dir.hpp"
 
 #include <filesystem>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "framework/external_schemes.hpp"
+#include "framework/internal/external_schemes.hpp"
 
 #include <gio/gio.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_state.hpp"
 
 namespace tivar::fw {
 

@@ -1,7 +1,7 @@
 // Reply channels and argument readers of invoke calls.
 #include "framework/invoke.hpp"
 
-#include "framework/reply.hpp"
+#include "framework/internal/invoke_internal.hpp"
 
 namespace tivar::fw {
 
@@ -11,6 +11,10 @@ void answer(ReplyState& s, bool ok, std::string json) {
   bool expected = false;
   if (!s.done.compare_exchange_strong(expected, true)) return;
   if (s.sink) s.sink(ok, std::move(json));
+}
+
+std::string args_error(const std::string& key, const std::string& command, const std::string& reason) {
+  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
 }
 
 // How the JSON reader names a value it did not expect.
@@ -115,10 +119,6 @@ void reply_error(const Reply& r, std::string message) {
 
 bool replied(const Reply& r) { return r.s && r.s->done.load(); }
 
-std::string args_error(const std::string& key, const std::string& command, const std::string& reason) {
-  return "invalid args `" + key + "` for command `" + command + "`: " + reason;
-}
-
 std::string missing_state_error(const Call& c, const std::string& key) {
   return args_error(key, c.command, "state not managed for field `" + key + "` on command `" + c.command + "`");
 }
@@ -131,12 +131,6 @@ Result<double> arg_number(const Call& c, const std::string& key) {
 }
 Result<std::uint64_t> arg_u64(const Call& c, const std::string& key) {
   return read_required<std::uint64_t>(c, key, read_u64);
-}
-Result<bool> arg_bool(const Call& c, const std::string& key) {
-  return read_required<bool>(c, key, [](const Call& c2, const std::string& k, const nlohmann::json& v) -> Result<bool> {
-    if (!v.is_boolean()) return err(args_error(k, c2.command, mismatch(v, "a boolean")));
-    return v.get<bool>();
-  });
 }
 Result<std::optional<std::string>> arg_opt_string(const Call& c, const std::string& key) {
   return read_optional<std::string>(c, key, read_string);

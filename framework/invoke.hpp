@@ -47,7 +47,6 @@ struct Call {
 Result<std::string> arg_string(const Call& c, const std::string& key);
 Result<double> arg_number(const Call& c, const std::string& key);
 Result<std::uint64_t> arg_u64(const Call& c, const std::string& key);
-Result<bool> arg_bool(const Call& c, const std::string& key);
 // Absent or JSON null give nullopt.
 Result<std::optional<std::string>> arg_opt_string(const Call& c, const std::string& key);
 Result<std::optional<double>> arg_opt_number(const Call& c, const std::string& key);

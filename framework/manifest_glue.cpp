@@ -1,4 +1,4 @@
-#include "framework/manifest_glue.hpp"
+#include "framework/internal/manifest_glue.hpp"
 
 #include <algorithm>
 

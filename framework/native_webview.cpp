@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/native_webview_internal.hpp"
+#include "framework/internal/window_internal.hpp"
 #include "framework/web_error.hpp"
 
 namespace tivar::fw {
@@ -28,7 +30,7 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   auto* web = static_cast<WebViewImpl*>(data);
   if (event == WEBKIT_LOAD_STARTED) {
     web->load_failed = false;
-    web->load_failed_status = status_number(WebErrorStatus::unknown);
+    web->load_failed_status = WebErrorStatus::unknown;
     web->http_error = false;
   } else if (event == WEBKIT_LOAD_COMMITTED) {
     const char* uri = webkit_web_view_get_uri(view);
@@ -37,15 +39,14 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
   } else if (event == WEBKIT_LOAD_FINISHED) {
     // As on the other platform, an HTTP error completes as a failure of unknown kind.
     bool ok = !web->load_failed && !web->http_error;
-    const int unknown = status_number(WebErrorStatus::unknown);
-    int status = web->load_failed ? web->load_failed_status : unknown;
+    WebErrorStatus status = web->load_failed ? web->load_failed_status : WebErrorStatus::unknown;
     web->load_failed = false;
-    web->load_failed_status = unknown;
+    web->load_failed_status = WebErrorStatus::unknown;
     web->http_error = false;
     if (ok) note_page_up(web->crashes, std::chrono::steady_clock::now());
     if (web->navigation_completed) {
       auto fn = web->navigation_completed;  // it may replace itself
-      fn(ok, ok ? unknown : status);
+      fn(ok, status);
     }
   }
 }
@@ -54,8 +55,8 @@ gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, 
   auto* web = static_cast<WebViewImpl*>(data);
   WebErrorStatus status = error ? web_error_status(error->domain, error->code) : WebErrorStatus::unknown;
   // A certificate failure seen a moment earlier says more than the generic error.
-  if (!(web->load_failed && is_certificate_error(WebErrorStatus{web->load_failed_status}))) {
-    web->load_failed_status = status_number(status);
+  if (!(web->load_failed && is_certificate_error(web->load_failed_status))) {
+    web->load_failed_status = status;
   }
   web->load_failed = true;
   return web->error_page_enabled ? FALSE : TRUE;
@@ -65,7 +66,7 @@ gboolean load_failed_tls_cb(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertif
                             gpointer data) {
   auto* web = static_cast<WebViewImpl*>(data);
   web->load_failed = true;
-  web->load_failed_status = status_number(web_error_status_for_tls(errors));
+  web->load_failed_status = web_error_status_for_tls(errors);
   return FALSE;
 }
 
@@ -90,7 +91,7 @@ Status<> with_native_webview(const Window& w, std::function<void(NativeWebView)>
 
 void set_error_page_enabled(NativeWebView v, bool enabled) { v.impl->error_page_enabled = enabled; }
 
-void on_navigation_completed(NativeWebView v, std::function<void(bool, int)> fn) {
+void on_navigation_completed(NativeWebView v, std::function<void(bool, WebErrorStatus)> fn) {
   v.impl->navigation_completed = std::move(fn);
 }
 

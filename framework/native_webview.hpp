@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "framework/web_error.hpp"
 #include "framework/window.hpp"
 #include "platform/result.hpp"
 
@@ -25,11 +26,11 @@ Status<> with_native_webview(const Window& w, std::function<void(NativeWebView)>
 // Off: a failed navigation shows nothing of the engine's own error page.
 void set_error_page_enabled(NativeWebView v, bool enabled);
 
-// Called after each top-level navigation completes: ok, or not with the number of its
-// WebErrorStatus (web_error.hpp). A page answered with an HTTP status of 400 or above is not
-// ok, with status unknown (0); a navigation the engine refuses by its policy is
-// operation_canceled (14). Replaces any earlier listener.
-void on_navigation_completed(NativeWebView v, std::function<void(bool ok, int web_error_status)> fn);
+// Called after each top-level navigation completes: ok (status unknown), or not with its
+// status. A page answered with an HTTP status of 400 or above is not ok, with status unknown;
+// a navigation the engine refuses by its policy is operation_canceled. Replaces any earlier
+// listener.
+void on_navigation_completed(NativeWebView v, std::function<void(bool ok, WebErrorStatus status)> fn);
 
 // Every web view shows its page again when its web process ends abnormally, a few times in
 // a row (crash_streak.hpp); past that `fn` runs instead, and without it the view goes blank.

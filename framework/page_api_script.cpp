@@ -1,8 +1,6 @@
-// The page API script, compiled in from page_api.js.
-#include <cstddef>
-#include <string>
+#include "framework/internal/page_api_script.hpp"
 
-#include "framework/app_state.hpp"
+#include <cstddef>
 
 namespace tivar::fw {
 

@@ -1,4 +1,4 @@
-#include "framework/sanitizer_preload.hpp"
+#include "framework/internal/sanitizer_preload.hpp"
 
 #include <link.h>
 

@@ -28,10 +28,8 @@ enum class WebErrorStatus : std::int32_t {
   unexpected_error = 16,
 };
 
-// The number pages and listeners see.
+// The number a page shows, as on the other platform.
 constexpr std::int32_t status_number(WebErrorStatus status) { return static_cast<std::int32_t>(status); }
-// A reported number against a status: listeners get the bare number, as on the other platform.
-constexpr bool operator==(WebErrorStatus status, std::int32_t number) { return status_number(status) == number; }
 
 // 1 to 5: what was wrong with a certificate.
 constexpr bool is_certificate_error(WebErrorStatus status) {

@@ -1,9 +1,12 @@
 // When a web view's web process ends abnormally, the view shows its page again: the same
 // address (a fresh load, which also puts the page API and the init scripts back), or the
 // document it was showing from a string. See crash_streak.hpp for when it stops.
+#include "framework/internal/web_process.hpp"
+
 #include <cstdio>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/native_webview_internal.hpp"
 
 namespace tivar::fw {
 

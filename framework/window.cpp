@@ -2,8 +2,16 @@
 #include "framework/window.hpp"
 
 #include <algorithm>
+#include <future>
 
-#include "framework/app_state.hpp"
+#include "framework/internal/app_internal.hpp"
+#include "framework/internal/app_state.hpp"
+#include "framework/internal/bridge.hpp"
+#include "framework/internal/events_internal.hpp"
+#include "framework/internal/external_schemes.hpp"
+#include "framework/internal/native_webview_internal.hpp"
+#include "framework/internal/web_process.hpp"
+#include "framework/internal/window_internal.hpp"
 
 namespace tivar::fw {
 
@@ -93,13 +101,6 @@ std::string app_page_url(const std::string& path) {
 WindowRec* find_window(AppState& s, unsigned long long id) {
   auto it = s.windows.find(id);
   return it == s.windows.end() ? nullptr : it->second.get();
-}
-
-WindowRec* find_window_by_view(AppState& s, WebKitWebView* view) {
-  for (auto& [id, rec] : s.windows) {
-    if (rec->web.view == view) return rec.get();
-  }
-  return nullptr;
 }
 
 Window window_handle(const App& app, const WindowRec& rec) { return Window{app, rec.label, rec.id}; }
@@ -272,13 +273,6 @@ Status<> center(const Window& w) {
     int width = r.pending_width, height = r.pending_height;
     if (width == 0 || height == 0) gtk_window_get_size(r.window, &width, &height);
     gtk_window_move(r.window, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
-    return ok_status();
-  });
-}
-
-Status<> set_title(const Window& w, const std::string& title) {
-  return with_rec(w, [title](WindowRec& r) -> Status<> {
-    gtk_window_set_title(r.window, title.c_str());
     return ok_status();
   });
 }

@@ -65,7 +65,6 @@ Status<> set_fullscreen(const Window& w, bool on);
 Status<> set_decorations(const Window& w, bool on);
 Status<> set_inner_size(const Window& w, double width, double height);  // logical pixels
 Status<> center(const Window& w);
-Status<> set_title(const Window& w, const std::string& title);
 
 // The web view's current address; fails once the window is gone.
 Result<std::string> current_url(const Window& w);

@@ -26,16 +26,16 @@ bool any_grant(const GrantTable& table, std::string_view key, const CallerPage& 
 
 }  // namespace
 
-std::optional<std::string> check_call(const AccessControl& acl, std::string_view command_key, const CallerPage& page,
-                                      std::string_view window_label, std::string_view webview_label) {
+AccessDecision check_call(const AccessControl& acl, std::string_view command_key, const CallerPage& page,
+                          std::string_view window_label, std::string_view webview_label) {
   // A matching deny wins over every allow.
   if (!any_grant(acl.denied, command_key, page, window_label, webview_label) &&
       any_grant(acl.allowed, command_key, page, window_label, webview_label))
-    return std::nullopt;
+    return AccessDecision::allow();
   std::string refusal = "Command ";
   refusal += command_key;
   refusal += " not allowed by ACL";
-  return refusal;
+  return AccessDecision::refuse(std::move(refusal));
 }
 
 }  // namespace tivar::manifest

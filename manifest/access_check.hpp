@@ -1,9 +1,9 @@
 // The check every invoke call passes before its command runs.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "manifest/access_control.hpp"
 #include "platform/urlpattern/urlpattern.hpp"
@@ -17,10 +17,20 @@ struct CallerPage {
   urlpattern::UrlParts url;
 };
 
-// Nothing when the call is admitted; otherwise the refusal "Command {key} not allowed by ACL".
-// The key is the bare name for the shell's commands, "plugin:{module}|{command}" for the
-// framework's. Every command a page invokes comes through here; none is exempted.
-std::optional<std::string> check_call(const AccessControl& acl, std::string_view command_key, const CallerPage& page,
-                                      std::string_view window_label, std::string_view webview_label);
+// What the check says of one call: allowed, or refused with the text the call is answered with.
+struct AccessDecision {
+  bool allowed = false;
+  std::string refusal;  // empty when allowed
+
+  static AccessDecision allow() { return {true, {}}; }
+  static AccessDecision refuse(std::string text) { return {false, std::move(text)}; }
+  bool operator==(const AccessDecision&) const = default;
+};
+
+// Allowed, or refused with "Command {key} not allowed by ACL". The key is the bare name for
+// the shell's commands, "plugin:{module}|{command}" for the framework's. Every command a page
+// invokes comes through here; none is exempted.
+AccessDecision check_call(const AccessControl& acl, std::string_view command_key, const CallerPage& page,
+                          std::string_view window_label, std::string_view webview_label);
 
 }  // namespace tivar::manifest

@@ -26,7 +26,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "framework/bridge_message.hpp"
+#include "framework/internal/bridge_message.hpp"
 
 namespace {
 

@@ -79,9 +79,9 @@ std::string offline_page_html(const OfflinePageArgs& args, int32_t web_error_sta
 }
 
 std::optional<std::string> offline_page_after_navigation(const OfflinePageArgs& args, bool ok,
-                                                         int32_t web_error_status) {
-  if (ok || web_error_status == kWebErrorCancelled) return std::nullopt;
-  return offline_page_html(args, web_error_status);
+                                                         fw::WebErrorStatus status) {
+  if (ok || status == fw::WebErrorStatus::operation_canceled) return std::nullopt;
+  return offline_page_html(args, fw::status_number(status));
 }
 
 }  // namespace tivar::shell

@@ -1,6 +1,6 @@
 // The local page the main window shows when one of its navigations fails: the error code,
-// a retry button and a retry every 10 seconds, always to the start address. Statuses are the
-// numbers of fw::WebErrorStatus, shown as they come.
+// a retry button and a retry every 10 seconds, always to the start address. The page shows
+// the number of the navigation's fw::WebErrorStatus as it comes.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,6 @@ struct OfflinePageArgs {
   std::string retry_url;  // the start address, never the hand-off page or the page that failed
 };
 
-// A navigation replaced by another one; it shows nothing.
-inline constexpr int32_t kWebErrorCancelled = fw::status_number(fw::WebErrorStatus::operation_canceled);
 inline constexpr int kOfflineRetryMs = 10000;
 
 // "&", "<", ">" and the double quote as entities; the single quote stays.
@@ -31,8 +29,8 @@ std::string offline_error_text(int32_t status);
 std::string offline_page_html(const OfflinePageArgs& args, int32_t web_error_status);
 
 // What to show after a top-level navigation completed: nothing after a success or a
-// cancellation, else the offline page for its status.
+// cancellation (a navigation replaced by another one), else the offline page for its status.
 std::optional<std::string> offline_page_after_navigation(const OfflinePageArgs& args, bool ok,
-                                                         int32_t web_error_status);
+                                                         fw::WebErrorStatus status);
 
 }  // namespace tivar::shell

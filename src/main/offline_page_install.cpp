@@ -9,8 +9,8 @@ void install_offline_page(OfflinePageArgs args, fw::NativeWebView view) {
   fw::set_error_page_enabled(view, false);
   auto owned = std::make_shared<const OfflinePageArgs>(std::move(args));
   // The handler lives inside the web view it watches, so `view` is valid whenever it runs.
-  fw::on_navigation_completed(view, [owned, view](bool ok, int web_error_status) {
-    if (auto page = offline_page_after_navigation(*owned, ok, web_error_status)) {
+  fw::on_navigation_completed(view, [owned, view](bool ok, fw::WebErrorStatus status) {
+    if (auto page = offline_page_after_navigation(*owned, ok, status)) {
       // No origin of the platform for a page of our own.
       fw::show_html(view, *page, "about:blank");
     }

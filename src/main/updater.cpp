@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "platform/base64.hpp"
 #include "platform/fd.hpp"
 #include "platform/os_error.hpp"
 #include "platform/temp_dir.hpp"
@@ -158,7 +159,7 @@ Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, 
 }
 
 Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data) {
-  if (auto decoded = decode_base64_in_place(data); !decoded) return err(decoded.error());
+  if (auto decoded = platform::decode_base64_in_place(data); !decoded) return err(decoded.error());
   UpdateProgress progress;
   {
     std::lock_guard<std::mutex> held(slot.lock);

@@ -8,17 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/base64.hpp"
 #include "platform/result.hpp"
 #include "src/main/download_slot.hpp"
 
 namespace tivar::shell {
 
 inline constexpr const char* kUpdateDirName = "tivar-update";
-
-// The pieces' text is base64.
-using platform::decode_base64;
-using platform::decode_base64_in_place;
 
 struct UpdateProgress {
   std::uint64_t received = 0;

@@ -6,18 +6,18 @@
 #include <glib.h>
 #include <string>
 
-#include "src/main/updater.hpp"
+#include "platform/base64.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
-  auto fresh = tivar::shell::decode_base64(text);
+  auto fresh = tivar::platform::decode_base64(text);
   std::string in_place = text;
-  auto done = tivar::shell::decode_base64_in_place(in_place);
+  auto done = tivar::platform::decode_base64_in_place(in_place);
   if (fresh.ok() != done.ok()) std::abort();
   if (!fresh.ok()) return 0;
   if (*fresh != in_place) std::abort();
   gchar* again = g_base64_encode(reinterpret_cast<const guchar*>(fresh->data()), fresh->size());
-  auto round = tivar::shell::decode_base64(again);
+  auto round = tivar::platform::decode_base64(again);
   g_free(again);
   if (!round.ok() || *round != *fresh) std::abort();
   return 0;

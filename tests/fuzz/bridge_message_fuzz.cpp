@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framework/bridge_message.hpp"
+#include "framework/internal/bridge_message.hpp"
 #include "framework/payload.hpp"
 
 namespace {

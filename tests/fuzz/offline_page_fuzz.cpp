@@ -71,8 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto url = tivar::fuzz::read_js_string(std::string_view(page).substr(start, end - start));
   if (!url || (tivar::fuzz::is_utf8(args.retry_url) && *url != args.retry_url)) std::abort();
 
-  if (tivar::shell::offline_page_after_navigation(args, false, tivar::shell::kWebErrorCancelled)) std::abort();
-  if (tivar::shell::offline_page_after_navigation(args, true, status)) std::abort();
-  if (tivar::shell::offline_page_after_navigation(args, false, status) != page) std::abort();
+  using tivar::fw::WebErrorStatus;
+  if (tivar::shell::offline_page_after_navigation(args, false, WebErrorStatus::operation_canceled)) std::abort();
+  if (tivar::shell::offline_page_after_navigation(args, true, WebErrorStatus{status})) std::abort();
+  if (tivar::shell::offline_page_after_navigation(args, false, WebErrorStatus{status}) != page) std::abort();
   return 0;
 }

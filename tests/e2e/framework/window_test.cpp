@@ -130,9 +130,9 @@ TEST(FrameworkNativeWebView, FailedNavigationsReachTheHookWithTheirStatus) {
   auto done = std::make_shared<Completions>();
   ASSERT_TRUE(fw::with_native_webview(win->w, [done](fw::NativeWebView v) {
                 fw::set_error_page_enabled(v, false);
-                fw::on_navigation_completed(v, [done](bool ok, int status) {
+                fw::on_navigation_completed(v, [done](bool ok, fw::WebErrorStatus status) {
                   std::lock_guard lock(done->mu);
-                  done->seen.emplace_back(ok, status);
+                  done->seen.emplace_back(ok, fw::status_number(status));
                   done->cv.notify_all();
                 });
               }).ok());

@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/base64.hpp"
 #include "src/main/updater.hpp"
 #include "tests/integration/updater/fixture.hpp"
 
@@ -69,13 +70,13 @@ TEST(Base64, DecodesTheStandardFormAndStopsAtTheFirstPadding) {
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.text);
-    auto got = decode_base64(r.text);
+    auto got = platform::decode_base64(r.text);
     ASSERT_TRUE(got) << got.error();
     EXPECT_EQ(*got, r.bytes);
   }
   for (std::string bad : {"ab-c", "ab_c", "ab\vc", "ab\fc", "ab\x01", "\xd8\xa8", "a.b"}) {
     SCOPED_TRACE(bad);
-    auto got = decode_base64(bad);
+    auto got = platform::decode_base64(bad);
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), "bad base64");
   }
@@ -88,9 +89,9 @@ TEST(Base64, AgreesWithGLibOnEveryLengthAndByte) {
     SCOPED_TRACE(len);
     std::string piece = bytes.substr(0, len);
     std::string text = base64(piece);
-    EXPECT_EQ(decode_base64(text).value(), piece);
+    EXPECT_EQ(platform::decode_base64(text).value(), piece);
     while (!text.empty() && text.back() == '=') text.pop_back();
-    EXPECT_EQ(decode_base64(text).value(), piece);
+    EXPECT_EQ(platform::decode_base64(text).value(), piece);
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/bridge_message.hpp"
+#include "framework/internal/bridge_message.hpp"
 #include "framework/payload.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/crash_streak.hpp"
+#include "framework/internal/crash_streak.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "framework/external_schemes.hpp"
+#include "framework/internal/external_schemes.hpp"
 #include "framework/window.hpp"
 
 namespace {

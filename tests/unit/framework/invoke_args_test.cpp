@@ -3,8 +3,8 @@
 
 #include <thread>
 
+#include "framework/internal/invoke_internal.hpp"
 #include "framework/invoke.hpp"
-#include "framework/reply.hpp"
 
 namespace fw = tivar::fw;
 using nlohmann::json;

@@ -37,15 +37,17 @@ TEST(WebErrorStatus, EngineErrorsMapOntoTheSharedNumbers) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
-    EXPECT_EQ(tivar::fw::web_error_status(row.domain, row.code), row.want);
+    EXPECT_EQ(tivar::fw::status_number(tivar::fw::web_error_status(row.domain, row.code)), row.want);
   }
 }
 
 TEST(WebErrorStatus, CertificateFlagsNameTheFirstFault) {
-  EXPECT_EQ(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_BAD_IDENTITY | G_TLS_CERTIFICATE_EXPIRED), 1);
-  EXPECT_EQ(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_EXPIRED), 2);
-  EXPECT_EQ(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_REVOKED), 4);
-  EXPECT_EQ(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_UNKNOWN_CA), 5);
+  EXPECT_EQ(tivar::fw::status_number(
+                tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_BAD_IDENTITY | G_TLS_CERTIFICATE_EXPIRED)),
+            1);
+  EXPECT_EQ(tivar::fw::status_number(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_EXPIRED)), 2);
+  EXPECT_EQ(tivar::fw::status_number(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_REVOKED)), 4);
+  EXPECT_EQ(tivar::fw::status_number(tivar::fw::web_error_status_for_tls(G_TLS_CERTIFICATE_UNKNOWN_CA)), 5);
 }
 
 }  // namespace

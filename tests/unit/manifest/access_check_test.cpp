@@ -6,6 +6,11 @@
 #include "tivar/config.hpp"
 
 namespace tivar::manifest {
+
+void PrintTo(const AccessDecision& decision, std::ostream* out) {
+  *out << (decision.allowed ? "allowed" : "refused: " + decision.refusal);
+}
+
 namespace {
 
 const AccessControl& acl() {
@@ -28,13 +33,15 @@ const std::string kDomain = config::kPlatformDomain;
 
 TEST(AccessCheck, AppOriginInTheMainWindowMayCallEveryGrantedCommand) {
   auto page = remote_page(kApp + "/app/pelk?standalone=1&sv=2.4.0.12");
-  for (const auto& [key, grants] : acl().allowed) EXPECT_EQ(check_call(acl(), key, page, "main", "main"), std::nullopt) << key;
+  for (const auto& [key, grants] : acl().allowed)
+    EXPECT_EQ(check_call(acl(), key, page, "main", "main"), AccessDecision::allow()) << key;
 }
 
 TEST(AccessCheck, AWindowLabelledTivarGameMayCallNothing) {
   auto page = remote_page(kApp + "/app/pelk");
   for (const auto& [key, grants] : acl().allowed)
-    EXPECT_EQ(check_call(acl(), key, page, "tivar-game", "tivar-game"), "Command " + key + " not allowed by ACL");
+    EXPECT_EQ(check_call(acl(), key, page, "tivar-game", "tivar-game"),
+              AccessDecision::refuse("Command " + key + " not allowed by ACL"));
 }
 
 TEST(AccessCheck, WindowLabelsMustMatchAPatternWholeAndWithLetterCase) {
@@ -49,7 +56,7 @@ TEST(AccessCheck, WindowLabelsMustMatchAPatternWholeAndWithLetterCase) {
   auto page = remote_page(kApp + "/app/pelk");
   for (const auto& row : rows) {
     SCOPED_TRACE(row.label);
-    EXPECT_EQ(check_call(acl(), "tivar_open_window", page, row.label, row.label) == std::nullopt, row.admitted);
+    EXPECT_EQ(check_call(acl(), "tivar_open_window", page, row.label, row.label).allowed, row.admitted);
   }
 }
 
@@ -76,17 +83,16 @@ TEST(AccessCheck, RemotePagesPassOnlyOnThePlatformsHttpsHosts) {
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.url);
-    EXPECT_EQ(check_call(acl(), "tivar_window_ctl", remote_page(row.url), "main", "main") == std::nullopt,
-              row.admitted);
+    EXPECT_EQ(check_call(acl(), "tivar_window_ctl", remote_page(row.url), "main", "main").allowed, row.admitted);
   }
 }
 
 TEST(AccessCheck, LocalPagesPassThroughTheLocalGrantInPermittedWindowsOnly) {
   CallerPage local{.local = true};
-  EXPECT_EQ(check_call(acl(), "tivar_app_ready", local, "main", "main"), std::nullopt);
-  EXPECT_EQ(check_call(acl(), "plugin:event|listen", local, "private-1", "private-1"), std::nullopt);
+  EXPECT_EQ(check_call(acl(), "tivar_app_ready", local, "main", "main"), AccessDecision::allow());
+  EXPECT_EQ(check_call(acl(), "plugin:event|listen", local, "private-1", "private-1"), AccessDecision::allow());
   EXPECT_EQ(check_call(acl(), "tivar_app_ready", local, "tivar-game", "tivar-game"),
-            "Command tivar_app_ready not allowed by ACL");
+            AccessDecision::refuse("Command tivar_app_ready not allowed by ACL"));
 }
 
 TEST(AccessCheck, UngrantedCommandsAreRefusedWithTheirFullKey) {
@@ -95,23 +101,25 @@ TEST(AccessCheck, UngrantedCommandsAreRefusedWithTheirFullKey) {
   for (std::string key : {"plugin:window|set_size", "plugin:window|close", "plugin:webview|create_webview_window",
                           "tivar_not_a_command", "plugin:window|title|x", ""}) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(check_call(acl(), key, app, "main", "main"), "Command " + key + " not allowed by ACL");
-    EXPECT_EQ(check_call(acl(), key, local, "main", "main"), "Command " + key + " not allowed by ACL");
+    const auto refused = AccessDecision::refuse("Command " + key + " not allowed by ACL");
+    EXPECT_EQ(check_call(acl(), key, app, "main", "main"), refused);
+    EXPECT_EQ(check_call(acl(), key, local, "main", "main"), refused);
   }
 }
 
 TEST(AccessCheck, CommandsWithoutAHandlerStillPassTheCheck) {
   auto app = remote_page(kApp + "/app/pelk");
   for (auto key : {"ruvo_devtools", "ruvo_private_window", "ruvo_set_options"})
-    EXPECT_EQ(check_call(acl(), key, app, "main", "main"), std::nullopt) << key;
+    EXPECT_EQ(check_call(acl(), key, app, "main", "main"), AccessDecision::allow()) << key;
 }
 
 TEST(AccessCheck, AMatchingDenyWinsOverTheAllow) {
   AccessControl denying = acl();
   denying.denied["tivar_gate_open"] = denying.allowed.at("tivar_gate_open");
   auto app = remote_page(kApp + "/app/pelk");
-  EXPECT_EQ(check_call(denying, "tivar_gate_open", app, "main", "main"), "Command tivar_gate_open not allowed by ACL");
-  EXPECT_EQ(check_call(denying, "tivar_gate_show", app, "main", "main"), std::nullopt);
+  EXPECT_EQ(check_call(denying, "tivar_gate_open", app, "main", "main"),
+            AccessDecision::refuse("Command tivar_gate_open not allowed by ACL"));
+  EXPECT_EQ(check_call(denying, "tivar_gate_show", app, "main", "main"), AccessDecision::allow());
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST(OfflinePage, ShownAfterEveryFailureButACancellation) {
   for (const Row row : {Row{true, 0, false}, Row{true, 6, false}, Row{false, 14, false}, Row{false, 0, true},
                         Row{false, 6, true}, Row{false, 13, true}, Row{false, -1, true}}) {
     SCOPED_TRACE(std::to_string(row.ok) + " " + std::to_string(row.status));
-    auto page = offline_page_after_navigation(kArgs, row.ok, row.status);
+    auto page = offline_page_after_navigation(kArgs, row.ok, fw::WebErrorStatus{row.status});
     ASSERT_EQ(page.has_value(), row.shown);
     if (row.shown) {
       EXPECT_EQ(*page, offline_page_html(kArgs, row.status));

@@ -1,4 +1,4 @@
-// Internal: the state behind a Reply, and how a call is made for the bridge and for tests.
+// The state behind a Reply, and how a call is made for the bridge and for tests.
 #pragma once
 
 #include <atomic>
@@ -20,7 +20,5 @@ struct ReplyState {
 };
 
 Reply make_reply(std::string command, ReplySink sink);
-
-std::string args_error(const std::string& key, const std::string& command, const std::string& reason);
 
 }  // namespace tivar::fw

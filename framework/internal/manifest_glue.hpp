@@ -1,4 +1,4 @@
-// Internal: the few things the framework reads from the application manifest, in one place.
+// The few things the framework reads from the application manifest, in one place.
 #pragma once
 
 #include <optional>

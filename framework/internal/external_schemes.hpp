@@ -7,8 +7,12 @@
 
 namespace tivar::fw {
 
+struct WindowRec;
+
 // The schemes a web view shows itself, the own pages' scheme among them; `scheme` in lower
 // case, as the address parser leaves it.
 bool web_view_shows_scheme(std::string_view scheme);
+
+void connect_external_schemes(WindowRec& rec);
 
 }  // namespace tivar::fw

@@ -1,5 +1,5 @@
-// Internal: what the application holds. Fields marked "loop" are touched on the loop thread
-// only; the rest say how they are guarded.
+// What the application holds. Fields marked "loop" are touched on the loop thread only; the
+// rest say how they are guarded.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,9 +19,9 @@
 #include <vector>
 
 #include "framework/app.hpp"
-#include "framework/crash_streak.hpp"
 #include "framework/events.hpp"
-#include "framework/invoke.hpp"
+#include "framework/internal/crash_streak.hpp"
+#include "framework/web_error.hpp"
 #include "framework/window.hpp"
 
 namespace tivar::fw {
@@ -36,10 +35,10 @@ struct OwnHtml {
 struct WebViewImpl {
   WebKitWebView* view = nullptr;
   bool error_page_enabled = true;
-  std::function<void(bool, int)> navigation_completed;
+  std::function<void(bool, WebErrorStatus)> navigation_completed;
   std::function<void()> page_lost;
   bool load_failed = false;  // set by load-failed, read at load-finished
-  int load_failed_status = 0;
+  WebErrorStatus load_failed_status = WebErrorStatus::unknown;
   bool http_error = false;  // the committed main resource answered 400 or above
   std::optional<OwnHtml> own_html;  // the last one asked for
   bool showing_own_html = false;    // it is what the last commit put up
@@ -93,37 +92,5 @@ struct AppState {
   std::uint64_t next_listener_id = 1;                                              // loop
   std::vector<PageListener> page_listeners;                                        // loop
 };
-
-WindowRec* find_window(AppState& s, unsigned long long id);
-WindowRec* find_window_by_view(AppState& s, WebKitWebView* view);
-Window window_handle(const App& app, const WindowRec& rec);
-
-// Runs fn on the loop and waits for it; at once when already on the loop thread.
-template <class T>
-Result<T> on_loop_wait(const App& app, std::function<Result<T>()> fn) {
-  if (on_loop_thread()) return fn();
-  auto promise = std::make_shared<std::promise<Result<T>>>();
-  auto future = promise->get_future();
-  bool queued = run_on_loop(app, [promise, fn = std::move(fn)]() { promise->set_value(fn()); });
-  if (!queued) return err(std::string("the event loop is gone"));
-  try {
-    return future.get();
-  } catch (const std::future_error&) {
-    return err(std::string("the event loop is gone"));
-  }
-}
-
-// Internal pieces of other files.
-void register_own_pages(AppState& s);
-void connect_bridge(const App& app, WindowRec& rec);
-bool run_core_command(Call& call);  // false: no such framework command
-void dispatch_to_pages(AppState& s, const std::string& event, const std::string& payload_json);
-void forget_page_listeners(AppState& s, unsigned long long window_id);
-void connect_native_webview(WindowRec& rec);
-void connect_web_process_recovery(WindowRec& rec);
-void connect_external_schemes(WindowRec& rec);
-// Shows `html` and remembers it, so that it can be shown again after a crash.
-void load_own_html(WebViewImpl& web, const std::string& html, const std::string& base_uri);
-std::string page_api_script();
 
 }  // namespace tivar::fw
