@@ -101,7 +101,7 @@ Result<App> build_app(AppBuilder builder, manifest::AppManifest manifest) {
   webkit_web_context_set_web_extensions_directory(s->web_context, dir->c_str());
   webkit_web_context_set_web_extensions_initialization_user_data(
       s->web_context, g_variant_new_string(manifest_exposes_page_api(*s->manifest) ? page_api_script().c_str() : ""));
-  register_own_pages(*s);
+  register_embedded_pages(*s);
 
   if (GdkPixbuf* pb = icon_pixbuf(manifest_icon(*s->manifest))) {
     gtk_window_set_default_icon(pb);

@@ -65,7 +65,7 @@ ReplySink user_message_sink(const App& app, WebKitUserMessage* message) {
   };
 }
 
-std::string acl_refusal(const std::string& command) { return "Command " + command + " not allowed by ACL"; }
+using manifest::acl_refusal;
 
 void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, WebKitUserMessage* message) {
   GVariant* params = webkit_user_message_get_parameters(message);

@@ -53,7 +53,7 @@ void embedded_page_request_cb(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void register_own_pages(AppState& s) {
+void register_embedded_pages(AppState& s) {
   // The AppState outlives the web context: both live until the process exits.
   webkit_web_context_register_uri_scheme(s.web_context, kAppScheme, embedded_page_request_cb, &s, nullptr);
   WebKitSecurityManager* sm = webkit_web_context_get_security_manager(s.web_context);

@@ -32,10 +32,14 @@ AccessDecision check_call(const AccessControl& acl, std::string_view command_key
   if (!any_grant(acl.denied, command_key, page, window_label, webview_label) &&
       any_grant(acl.allowed, command_key, page, window_label, webview_label))
     return AccessDecision::allow();
+  return AccessDecision::refuse(acl_refusal(command_key));
+}
+
+std::string acl_refusal(std::string_view command_key) {
   std::string refusal = "Command ";
   refusal += command_key;
   refusal += " not allowed by ACL";
-  return AccessDecision::refuse(std::move(refusal));
+  return refusal;
 }
 
 }  // namespace tivar::manifest

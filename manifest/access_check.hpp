@@ -33,4 +33,7 @@ struct AccessDecision {
 AccessDecision check_call(const AccessControl& acl, std::string_view command_key, const CallerPage& page,
                           std::string_view window_label, std::string_view webview_label);
 
+// The refusal's text, also for calls that are refused before the grants are looked at.
+std::string acl_refusal(std::string_view command_key);
+
 }  // namespace tivar::manifest

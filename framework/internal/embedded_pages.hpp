@@ -6,6 +6,6 @@ namespace tivar::fw {
 struct AppState;
 
 // On the application's web context, once.
-void register_own_pages(AppState& s);
+void register_embedded_pages(AppState& s);
 
 }  // namespace tivar::fw
