@@ -1,8 +1,18 @@
 #include "tivar/signin/net.hpp"
 
+#include "desktop-shell/shared-signin/src/request_body.hpp"
+
 namespace tivar::signin {
 
 using nlohmann::json;
+
+std::optional<std::string> request_body(const json& body) {
+  try {
+    return body.dump();
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
 
 bool is_header_value(std::string_view value) {
   for (unsigned char c : value) {

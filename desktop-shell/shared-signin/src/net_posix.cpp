@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 #include <mutex>
 
+#include "desktop-shell/shared-signin/src/request_body.hpp"
 #include "tivar/config.hpp"
 
 namespace tivar::signin {
@@ -84,16 +85,6 @@ bool configure(CURL* easy, const HttpClient& client) {
   return ok;
 }
 
-std::string compact(const json& body, bool& ok) {
-  try {
-    ok = true;
-    return body.dump();
-  } catch (const json::exception&) {
-    ok = false;  // a text that is not UTF-8 cannot be sent as JSON
-    return {};
-  }
-}
-
 }  // namespace
 
 HttpClient http_client() {
@@ -117,9 +108,8 @@ HttpClient http_client() {
 Result<HttpReply, NetErrorKind> post_json(const HttpClient& client, std::string_view path, const json& body,
                                           const std::string* bearer, bool read_body) {
   if (bearer && !is_header_value("Bearer " + *bearer)) return err(NetErrorKind::unavailable);
-  bool encoded = false;
-  std::string payload = compact(body, encoded);
-  if (!encoded || !curl_ready()) return err(NetErrorKind::unavailable);
+  std::optional<std::string> payload = request_body(body);
+  if (!payload || !curl_ready()) return err(NetErrorKind::unavailable);
   CURL* easy = curl_easy_init();
   if (!easy) return err(NetErrorKind::unavailable);
 
@@ -136,8 +126,8 @@ Result<HttpReply, NetErrorKind> post_json(const HttpClient& client, std::string_
   // HTTP/1.1: no header-compression table ever holds the bearer token.
   ok = ok && curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_POST, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, payload.c_str()) == CURLE_OK;
-  ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload.size())) == CURLE_OK;
+  ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDS, payload->c_str()) == CURLE_OK;
+  ok = ok && curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(payload->size())) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header) == CURLE_OK;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop-shell/shared-signin/src/request_body.hpp"
 #include "platform/wide_text.hpp"
 #include "tivar/config.hpp"
 #include "tivar/signin/net.hpp"
@@ -53,16 +54,6 @@ std::wstring origin_host() {
   return platform::to_wide(host);
 }
 
-std::string compact(const json& body, bool& ok) {
-  try {
-    ok = true;
-    return body.dump();
-  } catch (const json::exception&) {
-    ok = false;  // a text that is not UTF-8 cannot be sent as JSON
-    return {};
-  }
-}
-
 }  // namespace
 
 HttpClient http_client() {
@@ -83,9 +74,8 @@ HttpClient http_client() {
 Result<HttpReply, NetErrorKind> post_json(const HttpClient& client, std::string_view path, const json& body,
                                           const std::string* bearer, bool read_body) {
   if (bearer && !is_header_value("Bearer " + *bearer)) return err(NetErrorKind::unavailable);
-  bool encoded = false;
-  std::string payload = compact(body, encoded);
-  if (!encoded) return err(NetErrorKind::unavailable);
+  std::optional<std::string> payload = request_body(body);
+  if (!payload) return err(NetErrorKind::unavailable);
 
   Internet session(open_session(client));
   if (!session.h) return err(NetErrorKind::unavailable);
@@ -116,8 +106,8 @@ Result<HttpReply, NetErrorKind> post_json(const HttpClient& client, std::string_
   std::wstring headers = L"Content-Type: application/json\r\n";
   // HTTP/1.1 only (WinHTTP's default), so no header-compression table ever holds the token.
   if (bearer) headers += L"Authorization: Bearer " + platform::to_wide(*bearer) + L"\r\n";
-  ok = ok && WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(headers.size()), payload.data(),
-                                static_cast<DWORD>(payload.size()), static_cast<DWORD>(payload.size()), 0);
+  ok = ok && WinHttpSendRequest(request.h, headers.c_str(), static_cast<DWORD>(headers.size()), payload->data(),
+                                static_cast<DWORD>(payload->size()), static_cast<DWORD>(payload->size()), 0);
   SecureZeroMemory(headers.data(), headers.size() * sizeof(wchar_t));
   ok = ok && Clock::now() < headers_deadline && set_receive_timeout(request.h, headers_deadline);
   ok = ok && WinHttpReceiveResponse(request.h, nullptr);
