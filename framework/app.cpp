@@ -72,6 +72,7 @@ Result<App> build_app(AppBuilder builder, manifest::AppManifest manifest) {
   if (!gtk_init_check(nullptr, nullptr)) return err(std::string("cannot open the display"));
   auto s = std::make_shared<AppState>();
   s->invoke_handler = std::move(builder.invoke_handler);
+  s->reads_json_text = std::move(builder.reads_json_text);
   s->setup = std::move(builder.setup);
   s->manifest = std::make_shared<manifest::AppManifest>(std::move(manifest));
   s->context = g_main_context_default();

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <typeindex>
 
 #include "platform/result.hpp"
@@ -28,9 +29,13 @@ using InvokeHandler = std::function<bool(Call& call)>;
 // Runs once on the loop thread when the loop starts, before any window. An error is fatal.
 using SetupFn = std::function<Status<>(App app)>;
 
+// The shell's commands that get their arguments as unread JSON text (JsonText).
+using ReadsJsonText = std::function<bool(std::string_view command)>;
+
 struct AppBuilder {
   InvokeHandler invoke_handler;
   SetupFn setup;
+  ReadsJsonText reads_json_text;
 };
 
 AppBuilder app_builder();

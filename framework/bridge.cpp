@@ -100,6 +100,8 @@ void receive_invoke(BridgeState& state, const App& app, WebKitWebView* view, Web
 
   if (frame->raw_bytes) {
     call.payload = Bytes(frame->payload.begin(), frame->payload.end());
+  } else if (app.s->reads_json_text && !call.command.starts_with("plugin:") && app.s->reads_json_text(call.command)) {
+    call.payload = JsonText{frame->payload};
   } else {
     auto args = parse_arguments(call.command, frame->payload);
     if (!args) return reply_error(call.reply, args.error());

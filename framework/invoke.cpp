@@ -43,6 +43,9 @@ Result<const nlohmann::json*> lookup(const Call& c, const std::string& key) {
                           "command " + c.command + " expected a value for key " + key +
                               " but the IPC call used a bytes payload"));
   }
+  if (std::holds_alternative<JsonText>(c.payload)) {
+    return err(args_error(key, c.command, "command " + c.command + " read its arguments before they were parsed"));
+  }
   const auto& obj = std::get<nlohmann::json>(c.payload);
   if (!obj.is_object()) return err(args_error(key, c.command, mismatch(obj, "a map")));
   auto it = obj.find(key);
@@ -121,6 +124,15 @@ bool replied(const Reply& r) { return r.s && r.s->done.load(); }
 
 std::string missing_state_error(const Call& c, const std::string& key) {
   return args_error(key, c.command, "state not managed for field `" + key + "` on command `" + c.command + "`");
+}
+
+Status<> parse_json_text(Call& c) {
+  const auto* raw = std::get_if<JsonText>(&c.payload);
+  if (!raw) return ok_status();
+  auto args = parse_arguments(c.command, raw->text);
+  if (!args) return err(args.error());
+  c.payload = std::move(*args);
+  return ok_status();
 }
 
 Result<std::string> arg_string(const Call& c, const std::string& key) {

@@ -42,6 +42,10 @@ struct Call {
   Reply reply;
 };
 
+// Parses a JsonText payload in place, as every other call's is parsed (same errors); other
+// payloads are left as they are.
+Status<> parse_json_text(Call& c);
+
 // Argument readers. Errors are the full rejection text:
 // "invalid args `{key}` for command `{command}`: {reason}".
 Result<std::string> arg_string(const Call& c, const std::string& key);

@@ -16,8 +16,14 @@
 namespace tivar::fw {
 
 using Bytes = std::vector<std::uint8_t>;
-// A JSON object of arguments, or raw bytes for a Uint8Array / ArrayBuffer.
-using Payload = std::variant<nlohmann::json, Bytes>;
+// The arguments' JSON text as the page sent it, for a command that reads it itself (the
+// application names those): a view into the bridge's message, valid until the call is
+// answered. Large arguments are read where they stand instead of being copied.
+struct JsonText {
+  std::span<const std::uint8_t> text;
+};
+// A JSON object of arguments, raw bytes for a Uint8Array / ArrayBuffer, or the unread text.
+using Payload = std::variant<nlohmann::json, Bytes, JsonText>;
 
 // Far beyond any real call, and shallow enough that copying, printing or comparing a value
 // (all recursive in the JSON library) cannot run out of stack.

@@ -1,5 +1,6 @@
 #include "platform/base64.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -19,17 +20,28 @@ constexpr auto kBase64Values = [] {
   return t;
 }();
 
-// Decodes `n` bytes of `in` into `out`, which may be `in` itself: the output never runs
-// ahead of the input. The number of bytes, or nothing for text outside the alphabet.
-std::optional<std::size_t> decode_into(const unsigned char* in, std::size_t n, unsigned char* out) {
-  std::size_t written = 0;
+// What is carried from one piece of text to the next.
+struct DecodeState {
   std::uint32_t bits = 0;
   int nbits = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  bool ended = false;  // past the end mark
+};
+
+// Decodes `n` bytes of `in` into `out`, going on from `state`. The number of bytes, or
+// nothing for text outside the alphabet.
+std::optional<std::size_t> decode_into(const unsigned char* in, std::size_t n, unsigned char* out,
+                                       DecodeState& state) {
+  std::size_t written = 0;
+  std::uint32_t& bits = state.bits;
+  int& nbits = state.nbits;
+  for (std::size_t i = 0; i < n && !state.ended; ++i) {
     signed char v = kBase64Values[in[i]];
     if (v < 0) {
       if (v == kSkip) continue;
-      if (v == kEnd) break;
+      if (v == kEnd) {
+        state.ended = true;
+        break;
+      }
       return std::nullopt;
     }
     bits = (bits << 6) | static_cast<std::uint32_t>(v);
@@ -40,6 +52,11 @@ std::optional<std::size_t> decode_into(const unsigned char* in, std::size_t n, u
     }
   }
   return written;
+}
+
+std::optional<std::size_t> decode_into(const unsigned char* in, std::size_t n, unsigned char* out) {
+  DecodeState state;
+  return decode_into(in, n, out, state);
 }
 
 }  // namespace
@@ -53,11 +70,28 @@ Result<std::string> decode_base64(std::string_view text) {
   return out;
 }
 
-Status<> decode_base64_in_place(std::string& text) {
-  auto* bytes = reinterpret_cast<unsigned char*>(text.data());
-  auto n = decode_into(bytes, text.size(), bytes);
-  if (!n) return err("bad base64");
-  text.resize(*n);
+
+bool is_base64(std::string_view text) {
+  for (unsigned char c : text) {
+    const signed char v = kBase64Values[c];
+    if (v == kEnd) return true;
+    if (v == kBad) return false;
+  }
+  return true;
+}
+
+Status<> decode_base64_each(std::string_view text, const std::function<Status<>(std::string_view)>& take) {
+  constexpr std::size_t kTextPiece = 1 << 20;
+  std::string out(kTextPiece / 4 * 3 + 3, '\0');
+  DecodeState state;
+  const auto* in = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t at = 0; at < text.size() && !state.ended; at += kTextPiece) {
+    const std::size_t n = std::min(kTextPiece, text.size() - at);
+    auto written = decode_into(in + at, n, reinterpret_cast<unsigned char*>(out.data()), state);
+    if (!written) return err("bad base64");
+    if (*written == 0) continue;
+    if (auto taken = take({out.data(), *written}); !taken) return taken;
+  }
   return ok_status();
 }
 

@@ -70,6 +70,7 @@ struct PageListener {
 
 struct AppState {
   InvokeHandler invoke_handler;
+  ReadsJsonText reads_json_text;
   SetupFn setup;
   std::shared_ptr<manifest::AppManifest> manifest;
 

@@ -79,6 +79,8 @@ void run(const ShellCommand& command, fw::Call& call) {
 
 std::span<const ShellCommand> shell_commands() { return kCommands; }
 
+bool reads_json_text(std::string_view command) { return command == "tivar_update_chunk"; }
+
 bool invoke_handler(fw::Call& call) {
   const std::string_view name = call.command;
   auto found = std::find_if(kCommands.begin(), kCommands.end(), [name](const ShellCommand& c) { return c.name == name; });

@@ -34,6 +34,10 @@ struct ShellCommand {
 // deliberate exceptions (manifest/shell_commands.hpp).
 std::span<const ShellCommand> shell_commands();
 
+// The commands that read their arguments' JSON text themselves: the update chunk, whose
+// text may be hundreds of megabytes.
+bool reads_json_text(std::string_view command);
+
 // True for every served name (the command answers the call itself); false leaves the call
 // unanswered so that the framework answers "Command {} not found".
 bool invoke_handler(fw::Call& call);

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 
   fw::AppBuilder builder = fw::app_builder();
   builder.invoke_handler = invoke_handler;
+  builder.reads_json_text = reads_json_text;
   builder.setup = [setup_args = SetupArgs{std::move(display_name), std::move(start_url)}](fw::App app) mutable {
     return setup(std::move(app), std::move(setup_args));
   };

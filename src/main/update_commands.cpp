@@ -1,8 +1,12 @@
 #include "src/main/update_commands.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -27,6 +31,21 @@ void quit_after_installer(fw::App app) {
 
 void emit_update_progress(const fw::App& app, const UpdateProgress& p) {
   fw::emit_ordered(app, kUpdateProgressEvent, update_progress_payload(p));
+}
+
+// The text of {"data":"..."} as pages send it, where the string holds nothing but base64
+// (so no escapes): read where it stands in the call. Nothing for any other text.
+std::optional<std::string_view> plain_data(const fw::JsonText& args) {
+  constexpr std::string_view kHead = R"({"data":")", kTail = R"("})";
+  std::string_view text(reinterpret_cast<const char*>(args.text.data()), args.text.size());
+  if (text.size() < kHead.size() + kTail.size() || !text.starts_with(kHead) || !text.ends_with(kTail)) {
+    return std::nullopt;
+  }
+  text = text.substr(kHead.size(), text.size() - kHead.size() - kTail.size());
+  const bool only_base64 = std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '/' || c == '=';
+  });
+  return only_base64 ? std::optional(text) : std::nullopt;
 }
 
 // A piece may be hundreds of megabytes: its text is taken out of the call rather than
@@ -57,9 +76,16 @@ void tivar_update_begin(fw::Call& call) {
 void tivar_update_chunk(fw::Call& call) {
   auto slot = fw::arg_state<DownloadSlot>(call, "slot");
   if (!slot) return fw::reply_error(call.reply, slot.error());
-  auto data = take_data(call);
-  if (!data) return fw::reply_error(call.reply, data.error());
-  auto progress = update_chunk(**slot, std::move(*data));
+  Result<UpdateProgress> progress = err(std::string());
+  const auto* raw = std::get_if<fw::JsonText>(&call.payload);
+  if (auto text = raw ? plain_data(*raw) : std::nullopt) {
+    progress = update_chunk(**slot, *text);
+  } else {
+    if (auto parsed = fw::parse_json_text(call); !parsed) return fw::reply_error(call.reply, parsed.error());
+    auto data = take_data(call);
+    if (!data) return fw::reply_error(call.reply, data.error());
+    progress = update_chunk(**slot, *data);
+  }
   if (!progress) return fw::reply_error(call.reply, progress.error());
   emit_update_progress(call.app, *progress);
   fw::reply_ok(call.reply, progress->received);

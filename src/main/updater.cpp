@@ -158,8 +158,8 @@ Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, 
   return path_as_text(path);
 }
 
-Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data) {
-  if (auto decoded = platform::decode_base64_in_place(data); !decoded) return err(decoded.error());
+Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string_view data) {
+  if (!platform::is_base64(data)) return err("bad base64");
   UpdateProgress progress;
   {
     std::lock_guard<std::mutex> held(slot.lock);
@@ -167,10 +167,15 @@ Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data) {
     Download& d = *slot.current;
     auto file = open_update_file(AT_FDCWD, d.path, d.path, O_APPEND);
     if (!file) return err(file.error());
-    auto wrote = platform::write_all(file->get(), data);
+    // Decoded a piece at a time: the text may be hundreds of megabytes.
+    std::uint64_t added = 0;
+    auto wrote = platform::decode_base64_each(data, [&](std::string_view bytes) {
+      added += bytes.size();
+      return platform::write_all(file->get(), bytes);
+    });
     file = UniqueFd();
     if (!wrote) return err(wrote.error());
-    d.written += data.size();
+    d.written += added;
     progress.received = d.written;
     progress.total = d.total;
   }

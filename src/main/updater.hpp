@@ -46,6 +46,6 @@ std::string per_user_update_dir();
 Result<std::string> update_begin(DownloadSlot& slot, std::string_view filename, std::uint64_t total);
 // Answers the progress after the piece; `received` is the new `written`. The piece's text
 // is decoded in its own buffer, so a caller that moves it in makes no copy.
-Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string data);
+Result<UpdateProgress> update_chunk(DownloadSlot& slot, std::string_view data);
 
 }  // namespace tivar::shell

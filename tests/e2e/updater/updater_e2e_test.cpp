@@ -128,6 +128,14 @@ TEST_P(UpdaterE2E, ReceivesChecksAndStartsTheInstallerThenExitsWithCodeZero) {
   EXPECT_EQ(results[9]["ok"], third);
   EXPECT_EQ(results[10]["ok"], 2 * third);
   EXPECT_EQ(results[11]["ok"], size);
+  const std::string chunk_args = "invalid args `data` for command `tivar_update_chunk`: ";
+  json forms = seen["forms"];
+  ASSERT_EQ(forms.size(), 5u) << forms.dump();
+  EXPECT_THAT(forms[0]["err"].get<std::string>(), ::testing::StartsWith(chunk_args + "invalid type: "));
+  EXPECT_EQ(forms[1]["err"], chunk_args + "command tivar_update_chunk missing required key data");
+  EXPECT_EQ(forms[2]["err"], "bad base64");
+  EXPECT_EQ(forms[3]["err"], "bad base64");
+  EXPECT_THAT(forms[4]["err"].get<std::string>(), ::testing::StartsWith(chunk_args + "invalid type: sequence"));
   EXPECT_EQ(seen["events"], json(events));
 
   // The quit thread ends the shell with code 0 a moment after the start.

@@ -95,6 +95,37 @@ TEST(Base64, AgreesWithGLibOnEveryLengthAndByte) {
   }
 }
 
+TEST(Base64, ALargeTextDecodedInPiecesJoinsToTheWhole) {
+  // Over two pieces of text, unpadded, with line ends, so that groups of four straddle the seams.
+  std::string bytes;
+  for (int i = 0; i < 2'499'999; ++i) bytes.push_back(static_cast<char>((i * 151 + 7) & 0xff));
+  std::string text;
+  const std::string plain = base64(bytes);
+  for (size_t at = 0; at < plain.size(); at += 77) text += plain.substr(at, 77) + "\r\n";
+  ASSERT_TRUE(platform::is_base64(text));
+  std::string joined;
+  int pieces = 0;
+  ASSERT_TRUE(platform::decode_base64_each(text, [&](std::string_view b) {
+    joined += b;
+    ++pieces;
+    return ok_status();
+  }));
+  EXPECT_EQ(joined, bytes);
+  EXPECT_GT(pieces, 2);
+
+  int taken = 0;
+  auto stopped = platform::decode_base64_each(text, [&](std::string_view) {
+    ++taken;
+    return Status<>(err("disk full"));
+  });
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error(), "disk full");
+  EXPECT_EQ(taken, 1);
+
+  EXPECT_FALSE(platform::is_base64(text + "-"));
+  EXPECT_TRUE(platform::is_base64(text + "=-"));  // nothing after the end mark is read
+}
+
 TEST(UpdateProgress, PercentIsRoundedHalfUpAndCappedAndJsonKeepsItsOrder) {
   struct Row {
     std::uint64_t received, total;
