@@ -54,22 +54,7 @@ std::optional<std::size_t> decode_into(const unsigned char* in, std::size_t n, u
   return written;
 }
 
-std::optional<std::size_t> decode_into(const unsigned char* in, std::size_t n, unsigned char* out) {
-  DecodeState state;
-  return decode_into(in, n, out, state);
-}
-
 }  // namespace
-
-Result<std::string> decode_base64(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  auto n = decode_into(reinterpret_cast<const unsigned char*>(text.data()), text.size(),
-                       reinterpret_cast<unsigned char*>(out.data()));
-  if (!n) return err("bad base64");
-  out.resize(*n);
-  return out;
-}
-
 
 bool is_base64(std::string_view text) {
   for (unsigned char c : text) {
@@ -82,7 +67,7 @@ bool is_base64(std::string_view text) {
 
 Status<> decode_base64_each(std::string_view text, const std::function<Status<>(std::string_view)>& take) {
   constexpr std::size_t kTextPiece = 1 << 20;
-  std::string out(kTextPiece / 4 * 3 + 3, '\0');
+  std::string out(std::min(kTextPiece, text.size()) / 4 * 3 + 3, '\0');
   DecodeState state;
   const auto* in = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t at = 0; at < text.size() && !state.ended; at += kTextPiece) {
@@ -93,6 +78,16 @@ Status<> decode_base64_each(std::string_view text, const std::function<Status<>(
     if (auto taken = take({out.data(), *written}); !taken) return taken;
   }
   return ok_status();
+}
+
+Result<std::string> decode_base64(std::string_view text) {
+  std::string out;
+  auto done = decode_base64_each(text, [&](std::string_view bytes) {
+    out += bytes;
+    return ok_status();
+  });
+  if (!done) return err(done.error());
+  return out;
 }
 
 }  // namespace tivar::platform

@@ -76,16 +76,17 @@ void tivar_update_begin(fw::Call& call) {
 void tivar_update_chunk(fw::Call& call) {
   auto slot = fw::arg_state<DownloadSlot>(call, "slot");
   if (!slot) return fw::reply_error(call.reply, slot.error());
-  Result<UpdateProgress> progress = err(std::string());
   const auto* raw = std::get_if<fw::JsonText>(&call.payload);
-  if (auto text = raw ? plain_data(*raw) : std::nullopt) {
-    progress = update_chunk(**slot, *text);
-  } else {
+  std::optional<std::string_view> text = raw ? plain_data(*raw) : std::nullopt;
+  std::string parsed_text;
+  if (!text) {
     if (auto parsed = fw::parse_json_text(call); !parsed) return fw::reply_error(call.reply, parsed.error());
     auto data = take_data(call);
     if (!data) return fw::reply_error(call.reply, data.error());
-    progress = update_chunk(**slot, *data);
+    parsed_text = std::move(*data);
+    text = parsed_text;
   }
+  auto progress = update_chunk(**slot, *text);
   if (!progress) return fw::reply_error(call.reply, progress.error());
   emit_update_progress(call.app, *progress);
   fw::reply_ok(call.reply, progress->received);

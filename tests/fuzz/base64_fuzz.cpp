@@ -1,5 +1,5 @@
-// The update chunk's base64 decoding: the check and decoding in pieces agree with decoding
-// into a new buffer, and what decodes comes back unchanged through the standard encoding.
+// The update chunk's base64 decoding: the check agrees with the decoding, and what decodes
+// comes back unchanged through the standard encoding.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,12 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto fresh = tivar::platform::decode_base64(text);
   if (fresh.ok() != tivar::platform::is_base64(text)) std::abort();
   if (!fresh.ok()) return 0;
-  std::string joined;
-  auto done = tivar::platform::decode_base64_each(text, [&](std::string_view bytes) {
-    joined += bytes;
-    return tivar::ok_status();
-  });
-  if (!done.ok() || joined != *fresh) std::abort();
   gchar* again = g_base64_encode(reinterpret_cast<const guchar*>(fresh->data()), fresh->size());
   auto round = tivar::platform::decode_base64(again);
   g_free(again);
